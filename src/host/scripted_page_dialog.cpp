@@ -1,6 +1,8 @@
 #include "host/scripted_page_dialog.h"
 
+#include "host/split_services.h"
 #include "http/http_services.h"
+#include "network/tray_services.h"
 #include "report/report_services.h"
 #include "services/config_services.h"
 #include "services/file_services.h"
@@ -76,11 +78,15 @@ const fx::DispatchEntry kServiceEntries[] = {
     fx::Method<&services::IsWindowVisible>(L"IsWindowVisible"),
     fx::Method<&services::SendMessage>(L"SendMessage"),
     fx::Method<&services::PostMessage>(L"PostMessage"),
+    fx::Method<&services::ShowTray>(L"ShowTray"),
+    fx::Method<&services::ShowTip>(L"ShowTip"),
+    fx::Method<&services::FreeTray>(L"FreeTray"),
     fx::Method<&services::SetProcessWorkingSetSize>(L"SetProcessWorkingSetSize"),
     fx::Method<&services::DownLoadFile>(L"DownLoadFile"),
     fx::Method<&services::UploadFile>(L"UploadFile"),
     fx::Method<&services::GetStringFromUrl>(L"GetStringFromUrl"),
     fx::Method<&services::PostDataToUrl>(L"PostDataToUrl"),
+    fx::Method<&services::CreateSplitWeb>(L"CreateSplitWeb"),
     fx::Method<&services::ShellExecuteAndWait>(L"ShellExecuteAndWait"),
 };
 const fx::DispatchTable CBaseDHtmlPgDlg::kDispatch =
