@@ -15,6 +15,8 @@ bool StartsWith(std::u16string_view s, std::u16string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
+}  // namespace
+
 std::u16string Decimal(std::int32_t value) {
   // Through 64 bits so the most negative number needs no special case.
   std::int64_t v = value;
@@ -27,8 +29,6 @@ std::u16string Decimal(std::int32_t value) {
   } while (v);
   return negative ? u"-" + digits : digits;
 }
-
-}  // namespace
 
 bool IsRelativePageName(std::u16string_view name) {
   const std::u16string n = WithSlashes(name);

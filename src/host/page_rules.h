@@ -46,6 +46,9 @@ Point CenterOverOwner(const Rect& element, const Rect& owner_element,
 // Where to move a window so its shaping element is centred on the desktop rectangle.
 Point CenterOnDesktop(const Rect& element, const Rect& desktop);
 
+// Signed decimal digits, with a minus sign when negative: how numbers go into page script.
+std::u16string Decimal(std::int32_t value);
+
 // "UI.onUserMessage(%d, %d);"
 std::u16string UserMessageScript(std::int32_t w, std::int32_t l);
 
