@@ -70,9 +70,13 @@ add_executable(miravolt-script tools/miravolt_script.cpp ${MIRAVOLT_CLIENT_RC})
 target_link_libraries(miravolt-script PRIVATE host browser_script)
 target_link_options(miravolt-script PRIVATE ${MIRAVOLT_LINK_OPTIONS})
 
-# The sample pages lie beside the programs.
+# The sample pages lie beside the programs, with the jQuery that the split window's frame
+# page loads, taken from Debian's libjs-jquery package (scripts/setup.sh installs it).
+set(MIRAVOLT_JQUERY /usr/share/javascript/jquery/jquery.min.js CACHE FILEPATH
+  "jQuery copied beside the sample pages")
 add_custom_target(sample_pages ALL
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/res ${CMAKE_BINARY_DIR}/res)
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/res ${CMAKE_BINARY_DIR}/res
+  COMMAND ${CMAKE_COMMAND} -E copy ${MIRAVOLT_JQUERY} ${CMAKE_BINARY_DIR}/res/jquery.min.js)
 
 option(MIRAVOLT_BENCH "Build the benchmark programs (run on demand, never by CTest)" OFF)
 if(MIRAVOLT_BENCH)

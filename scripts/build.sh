@@ -18,5 +18,6 @@ if [[ " ${presets[*]} " == *" win32 "* ]]; then
   mkdir -p dist
   cp build/win32/miravolt.exe build/win32/update.exe dist/
   cp -r res dist/res
+  cp build/win32/res/jquery.min.js dist/res/  # from Debian's libjs-jquery, not in the repo
   echo "== dist/: $(cd dist && echo *)"
 fi

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""dist/ holds the 32-bit programs (PE32, i386, GUI, statically linked) and the start page.
+"""dist/ holds the 32-bit programs (PE32, i386, GUI, statically linked), the start page and the
+sample split window pages with jQuery.
 
 usage: dist_check.py DIST_DIR
 """
@@ -83,6 +84,19 @@ def main():
             failures.append("the start page's title is not Miravolt")
         if 'class="container"' not in text:
             failures.append("the start page has no .container element")
+    # The sample split window's frame page loads jQuery from beside it and has the two
+    # elements that the client fills in.
+    frame = os.path.join(dist, "res", "split_frame.html")
+    jquery = os.path.join(dist, "res", "jquery.min.js")
+    if not os.path.exists(frame) or not os.path.exists(os.path.join(dist, "res", "split_body.html")):
+        failures.append("res/split_frame.html or res/split_body.html missing beside the programs")
+    else:
+        text = open(frame, encoding="utf-8").read()
+        for needed in ('<script src="jquery.min.js">', 'class="container"', 'class="title"'):
+            if needed not in text:
+                failures.append("the split frame page lacks %s" % needed)
+    if not os.path.exists(jquery) or b"jQuery" not in open(jquery, "rb").read(4096):
+        failures.append("res/jquery.min.js missing beside the programs or not jQuery")
     for f in failures:
         print("FAILED: " + f)
     print("dist: %s" % ("failed" if failures else "ok"))
