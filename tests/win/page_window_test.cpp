@@ -6,6 +6,7 @@
 #include "fixtures/message_box_watcher.h"
 #include "fixtures/message_pump.h"
 #include "fixtures/test_browser.h"
+#include "fixtures/window_facts.h"
 #include "framework/application.h"
 #include "host/page_rules.h"
 #include "host/process_objects.h"
@@ -13,15 +14,10 @@
 
 namespace {
 
+using fixtures::AlphaOf;
+using fixtures::RegionBox;
 using fixtures::TestBrowser;
 using fixtures::TestElement;
-
-BYTE AlphaOf(HWND hwnd) {
-  BYTE alpha = 0;
-  DWORD flags = 0;
-  ::GetLayeredWindowAttributes(hwnd, nullptr, &alpha, &flags);
-  return alpha;
-}
 
 // Pumps messages until the window is opaque or five seconds have passed.
 BYTE AlphaOnceOpaque(HWND hwnd) {
@@ -33,14 +29,6 @@ SIZE SizeOf(HWND hwnd) {
   RECT r{};
   ::GetWindowRect(hwnd, &r);
   return {r.right - r.left, r.bottom - r.top};
-}
-
-RECT RegionBox(HWND hwnd) {
-  RECT box{};
-  HRGN region = ::CreateRectRgn(0, 0, 0, 0);
-  if (::GetWindowRgn(hwnd, region) != ERROR) ::GetRgnBox(region, &box);
-  ::DeleteObject(region);
-  return box;
 }
 
 std::shared_ptr<TestElement> Element(const wchar_t* id, const wchar_t* class_name,

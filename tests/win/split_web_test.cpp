@@ -9,6 +9,7 @@
 #include "fixtures/message_box_watcher.h"
 #include "fixtures/message_pump.h"
 #include "fixtures/test_browser.h"
+#include "fixtures/window_facts.h"
 #include "framework/owner.h"
 #include "framework/script_engine.h"
 #include "framework/text.h"
@@ -17,31 +18,18 @@
 
 namespace {
 
+using fixtures::AlphaOf;
+using fixtures::RegionBox;
 using fixtures::TestBrowser;
 using fixtures::TestElement;
 
 const wchar_t kLocalBody[] = L"file:///C:/P/res/body.html";
 const wchar_t kRemoteBody[] = L"http://127.0.0.1/body.html";
 
-BYTE AlphaOf(HWND hwnd) {
-  BYTE alpha = 0;
-  DWORD flags = 0;
-  ::GetLayeredWindowAttributes(hwnd, nullptr, &alpha, &flags);
-  return alpha;
-}
-
 RECT WindowRect(HWND hwnd) {
   RECT r{};
   ::GetWindowRect(hwnd, &r);
   return r;
-}
-
-RECT RegionBox(HWND hwnd) {
-  RECT box{};
-  HRGN region = ::CreateRectRgn(0, 0, 0, 0);
-  if (::GetWindowRgn(hwnd, region) != ERROR) ::GetRgnBox(region, &box);
-  ::DeleteObject(region);
-  return box;
 }
 
 bool IsTopmost(HWND hwnd) { return (::GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
