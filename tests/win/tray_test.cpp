@@ -179,6 +179,31 @@ TEST_F(TrayTest, AMenuChoiceReachesThePageAfterTheMenuClosed) {
   EXPECT_TRUE(host::Tray().menu);  // the menu stays for the next click
 }
 
+// The page's script runs on inside the menu loop; here it sets up a new tray menu while the
+// old one is open.
+CBaseDHtmlPgDlg* g_replacing_window = nullptr;
+void CALLBACK ReplaceTrayMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+  ::KillTimer(nullptr, timer);
+  services::ShowTray(*g_replacing_window, Bstr(L"later").get(), L"Exit,9");
+}
+
+TEST_F(TrayTest, AMenuReplacedWhileOpenStillDeliversItsChoice) {
+  Window w;
+  services::ShowTray(w.dialog, Bstr(L"tip").get(), L"Open,1,Quit,2");
+  const HMENU open_menu = host::Tray().menu.get();
+  g_replacing_window = &w.dialog;
+  ASSERT_NE(::SetTimer(nullptr, 0, 50, &ReplaceTrayMenu), 0u);
+  fixtures::PopupMenuPicker picker(0, 5000, 500);
+  ::SendMessageW(w.hwnd(), WM_TRAY_NOTIFY, 0, WM_RBUTTONDOWN);
+  EXPECT_EQ(picker.Finish(), (std::vector<std::wstring>{L"Open", L"Quit"}));
+  EXPECT_STREQ(host::Tray().record.szTip, L"later");  // the replacement happened meanwhile
+  for (int i = 0; i < 50 && w.browser->scripts.empty(); ++i) fixtures::PumpMessagesFor(20);
+  EXPECT_EQ(w.browser->scripts, std::vector<std::wstring>{L"UI.onUserMessage(1, 0);"});
+  // The closed menu is gone; the new one stays.
+  EXPECT_FALSE(::IsMenu(open_menu));
+  EXPECT_EQ(ItemsOf(host::Tray().menu.get()), (std::vector<Item>{{L"Exit", 9}}));
+}
+
 TEST_F(TrayTest, TheRecordFollowsTheNewestWindowUntilTheIconIsShown) {
   const host::TrayState& tray = host::Tray();
   Window first;
