@@ -18,15 +18,11 @@ std::wstring ProgramDirectory() {
   return fx::ToWide(GetParentDirectory(fx::AsU16(path)));
 }
 
-// Removes the tray icon at exit if one is still shown.
+// Removes the tray icon at exit if one is still shown: the notification area would otherwise
+// keep an icon that answers nothing until the mouse passes over it.
 struct TrayExitAction {
   TrayState* tray;
-  ~TrayExitAction() {
-    if (tray->shown) {
-      ::Shell_NotifyIconW(NIM_DELETE, &tray->record);
-      tray->shown = false;
-    }
-  }
+  ~TrayExitAction() { tray->Remove(); }
 };
 
 // In the order they are built; they are destroyed in reverse.
@@ -42,6 +38,17 @@ struct ProcessObjects {
 ProcessObjects g_objects __attribute__((init_priority(1000)));
 
 }  // namespace
+
+void TrayState::AddOrModify() {
+  ::Shell_NotifyIconW(shown ? NIM_MODIFY : NIM_ADD, &record);
+  shown = true;
+}
+
+void TrayState::Remove() {
+  if (!shown) return;
+  ::Shell_NotifyIconW(NIM_DELETE, &record);
+  shown = false;
+}
 
 std::wstring& PageBaseDirectory() { return g_objects.page_base_directory; }
 TrayState& Tray() { return g_objects.tray; }

@@ -16,12 +16,20 @@ namespace host {
 // start, then the directory of the last completed page that is not a module resource.
 std::wstring& PageBaseDirectory();
 
-// The tray values shared by the scripted windows and the tray services.
+// The tray values shared by the scripted windows and the tray services. The tray menu has one
+// owner, this record: a menu replaced by a later one is destroyed. The results of the
+// notification-area calls are not examined (a failed add still counts as shown, so the next
+// call modifies).
 struct TrayState {
   NOTIFYICONDATAW record{};
   bool shown = false;
   fx::UniqueMenu menu;
   HICON window_icon = nullptr;  // a shared resource icon: never destroyed
+
+  // Modifies the shown icon with the record, or adds it; the icon counts as shown afterwards.
+  void AddOrModify();
+  // Removes the icon if it is shown.
+  void Remove();
 };
 TrayState& Tray();
 

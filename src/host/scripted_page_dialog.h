@@ -8,6 +8,11 @@
 constexpr UINT WM_TRAY_NOTIFY = WM_USER + 100;
 constexpr UINT WM_PAGE_MESSAGE = WM_USER + 101;
 constexpr UINT IDI_PAGE_WINDOW = 129;
+constexpr UINT_PTR kBalloonTimer = 201;
+
+// The message the shell broadcasts to every top-level window when the notification area has
+// been (re)created, for example after the shell restarted.
+UINT TaskbarCreatedMessage();
 
 class CBaseDHtmlPgDlg : public CBaseDHtmlDlg {
  public:
@@ -20,6 +25,10 @@ class CBaseDHtmlPgDlg : public CBaseDHtmlDlg {
 
   int NewInstance(bool modal, const std::wstring& page, const std::wstring& element) override;
 
+  // Timer 201 of the window that showed a balloon tip: counts the tray record's balloon time
+  // down by one tick and, once it has run out, takes the balloon away and stops the timer.
+  static void CALLBACK OnBalloonTimer(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
+
  protected:
   // Every command goes on to the page as WM_USER+101 with the same values.
   BOOL OnCommand(WPARAM wparam, LPARAM lparam) override;
@@ -30,6 +39,7 @@ class CBaseDHtmlPgDlg : public CBaseDHtmlDlg {
   LRESULT OnTrayNotify(WPARAM, LPARAM);
   LRESULT OnPageMessage(WPARAM, LPARAM);
   LRESULT OnEndSession(WPARAM, LPARAM);
+  LRESULT OnTaskbarCreated(WPARAM, LPARAM);
 
  private:
   static const fx::MessageEntry kMessageEntries[];

@@ -4,12 +4,20 @@
 #include "host/page_rules.h"
 #include "host/process_objects.h"
 #include "host/scripted_page_dialog.h"
+#include "network/tray_rules.h"
 
+UINT TaskbarCreatedMessage() {
+  static const UINT message = ::RegisterWindowMessageW(L"TaskbarCreated");
+  return message;
+}
+
+// Built at start-up rather than at compile time: the shell's message number is registered.
 const fx::MessageEntry CBaseDHtmlPgDlg::kMessageEntries[] = {
     fx::On<&CBaseDHtmlPgDlg::OnCreate>(WM_CREATE),
     fx::On<&CBaseDHtmlPgDlg::OnTrayNotify>(WM_TRAY_NOTIFY),
     fx::On<&CBaseDHtmlPgDlg::OnPageMessage>(WM_PAGE_MESSAGE),
     fx::On<&CBaseDHtmlPgDlg::OnEndSession>(WM_ENDSESSION),
+    fx::On<&CBaseDHtmlPgDlg::OnTaskbarCreated>(TaskbarCreatedMessage()),
 };
 const fx::MessageTable CBaseDHtmlPgDlg::kMessages =
     fx::MakeMessageTable(&CBaseDHtmlDlg::kMessages, kMessageEntries);
@@ -44,8 +52,12 @@ LRESULT CBaseDHtmlPgDlg::OnTrayNotify(WPARAM, LPARAM lparam) {
       if (tray.menu) {
         POINT at{};
         ::GetCursorPos(&at);
-        ::TrackPopupMenu(tray.menu.get(), 0 /*uFlags*/, at.x, at.y, 0 /*nReserved*/, hwnd(),
+        // Page script keeps running inside the menu loop and may replace the tray menu: the
+        // open menu is held here until it closes, then destroyed if it was replaced.
+        fx::UniqueMenu open = std::move(tray.menu);
+        ::TrackPopupMenu(open.get(), 0 /*uFlags*/, at.x, at.y, 0 /*nReserved*/, hwnd(),
                          nullptr);
+        if (!tray.menu) tray.menu = std::move(open);
         ::SetForegroundWindow(hwnd());
       }
       break;
@@ -53,6 +65,25 @@ LRESULT CBaseDHtmlPgDlg::OnTrayNotify(WPARAM, LPARAM lparam) {
       break;
   }
   return 0;
+}
+
+LRESULT CBaseDHtmlPgDlg::OnTaskbarCreated(WPARAM, LPARAM) {
+  host::TrayState& tray = host::Tray();
+  // The new notification area starts empty. Every top-level window hears the broadcast; the
+  // icon's owner alone adds it back, so it is added once.
+  if (tray.shown && tray.record.hWnd == hwnd()) ::Shell_NotifyIconW(NIM_ADD, &tray.record);
+  return 0;
+}
+
+void CALLBACK CBaseDHtmlPgDlg::OnBalloonTimer(HWND hwnd, UINT, UINT_PTR, DWORD) {
+  host::TrayState& tray = host::Tray();
+  auto remaining = static_cast<std::int32_t>(tray.record.uTimeout);
+  const bool run_out = tray::BalloonTick(remaining);
+  tray.record.uTimeout = static_cast<UINT>(remaining);
+  if (!run_out) return;
+  tray.record.szInfo[0] = L'\0';
+  if (tray.shown) ::Shell_NotifyIconW(NIM_MODIFY, &tray.record);
+  ::KillTimer(hwnd, kBalloonTimer);
 }
 
 LRESULT CBaseDHtmlPgDlg::OnPageMessage(WPARAM wparam, LPARAM lparam) {

@@ -1,19 +1,62 @@
 #include "network/tray_services.h"
 
-#include "framework/platform_error.h"
+#include <shellapi.h>
+
+#include "framework/text.h"
+#include "host/process_objects.h"
+#include "host/scripted_page_dialog.h"
+#include "network/tray_rules.h"
 
 namespace services {
+namespace {
 
-void ShowTray(CBaseDHtmlPgDlg&, BSTR, const std::wstring&) {
-  throw fx::PlatformError(E_NOTIMPL, L"ShowTray is not available yet.");
+std::u16string_view TextOf(BSTR text) {
+  if (!text) return {};
+  return fx::AsU16(std::wstring_view(text, ::SysStringLen(text)));
 }
 
-void ShowTip(CBaseDHtmlPgDlg&, BSTR, BSTR, int) {
-  throw fx::PlatformError(E_NOTIMPL, L"ShowTip is not available yet.");
+// Copies text into one of the record's fixed fields, cut to fit with its terminating null.
+template <std::size_t N>
+void CopyToField(wchar_t (&field)[N], std::u16string_view text) {
+  const std::wstring_view fitted = fx::AsWide(tray::FitField(text, N));
+  fitted.copy(field, fitted.size());
+  field[fitted.size()] = L'\0';
 }
 
-void FreeTray(CBaseDHtmlPgDlg&) {
-  throw fx::PlatformError(E_NOTIMPL, L"FreeTray is not available yet.");
+fx::UniqueMenu BuildMenu(const std::wstring& description) {
+  // A menu that cannot be created leaves the tray without one: a right click shows nothing.
+  fx::UniqueMenu menu(::CreatePopupMenu());
+  if (!menu) return menu;
+  for (const tray::MenuItem& item : tray::ParseMenuDescription(fx::AsU16(description))) {
+    const std::wstring name = fx::ToWide(item.name);
+    ::AppendMenuW(menu.get(), MF_STRING, static_cast<UINT_PTR>(static_cast<INT_PTR>(item.id)),
+                  name.c_str());
+  }
+  return menu;
 }
+
+}  // namespace
+
+void ShowTray(CBaseDHtmlPgDlg&, BSTR tip, const std::wstring& menu) {
+  host::TrayState& tray = host::Tray();
+  tray.menu = BuildMenu(menu);
+  tray.record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  CopyToField(tray.record.szTip, TextOf(tip));
+  tray.AddOrModify();
+}
+
+void ShowTip(CBaseDHtmlPgDlg& window, BSTR title, BSTR text, int timeout_ms) {
+  host::TrayState& tray = host::Tray();
+  tray.record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO;
+  tray.record.uTimeout = static_cast<UINT>(timeout_ms);
+  tray.record.dwInfoFlags = NIIF_INFO;
+  CopyToField(tray.record.szInfoTitle, TextOf(title));
+  CopyToField(tray.record.szInfo, TextOf(text));
+  tray.AddOrModify();
+  // Setting it again restarts a countdown that is still running.
+  ::SetTimer(window.hwnd(), kBalloonTimer, tray::kBalloonTickMs, &CBaseDHtmlPgDlg::OnBalloonTimer);
+}
+
+void FreeTray(CBaseDHtmlPgDlg&) { host::Tray().Remove(); }
 
 }  // namespace services
