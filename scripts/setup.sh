@@ -8,6 +8,9 @@ packages=(
   cmake make g++ clang libclang-rt-14-dev python3
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
   wine wine64 xvfb xauth googletest file
+  # Wine's CNG verifies ECDSA (signed update descriptions) through GnuTLS, which it only
+  # recommends; openssl makes and uses the update-signing keys.
+  libgnutls30 openssl
   "$@"
 )
 
