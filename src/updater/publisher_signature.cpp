@@ -59,9 +59,9 @@ bool IsSignedByPublisher(const PublisherKey& key, std::string_view message,
   }
   Sha256Digest hashed = *digest;
   PublisherSignature signed_bytes = signature;
-  return Succeeded(::BCryptVerifySignature(
-      public_key.get(), nullptr /* padding */, hashed.data(), static_cast<ULONG>(hashed.size()),
-      signed_bytes.data(), static_cast<ULONG>(signed_bytes.size()), 0 /* flags */));
+  return Succeeded(::BCryptVerifySignature(public_key.get(), nullptr /* padding */, hashed.data(),
+                                           static_cast<ULONG>(hashed.size()), signed_bytes.data(),
+                                           static_cast<ULONG>(signed_bytes.size()), 0 /* flags */));
 }
 
 }  // namespace updater

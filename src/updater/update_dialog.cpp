@@ -92,9 +92,9 @@ UninstallEntry ReadUninstallEntry(const std::wstring& product_key) {
     // Opened as the registry services open keys, creating it when missing. A standard user may
     // not write under the machine's keys: then the entry is opened for reading, which reads
     // the same values.
-    LSTATUS status = ::RegCreateKeyExW(root, sub_key.c_str(), 0, nullptr /* class */,
-                                       REG_OPTION_NON_VOLATILE, kUninstallKeyAccess,
-                                       nullptr /* security */, key.put(), nullptr);
+    LSTATUS status =
+        ::RegCreateKeyExW(root, sub_key.c_str(), 0, nullptr /* class */, REG_OPTION_NON_VOLATILE,
+                          kUninstallKeyAccess, nullptr /* security */, key.put(), nullptr);
     if (status != ERROR_SUCCESS) {
       status = ::RegOpenKeyExW(root, sub_key.c_str(), 0, KEY_READ, key.put());
     }

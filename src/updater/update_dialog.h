@@ -76,18 +76,18 @@ class CUpdateDlg : public fx::Dialog {
   void CloseByHand();
   void RequestQuit(int code);
 
-  HICON m_hIcon;                  // shared resource icon: never destroyed
-  std::wstring m_strUrl;          // transfer URL: what the next download fetches
-  std::wstring m_strTarget;       // transfer target: where the next download writes
-  std::wstring m_strProductKey;   // argument 2
-  std::wstring m_strVersionFile;  // argument 3, relative to the install directory
-  std::wstring m_strClientTitle;  // argument 4
-  std::wstring m_strTitle;        // from argument 5
-  std::wstring m_strIniFile;      // the downloaded update description file
-  std::wstring m_strInstallDir;   // from the uninstall command
+  HICON m_hIcon;                     // shared resource icon: never destroyed
+  std::wstring m_strUrl;             // transfer URL: what the next download fetches
+  std::wstring m_strTarget;          // transfer target: where the next download writes
+  std::wstring m_strProductKey;      // argument 2
+  std::wstring m_strVersionFile;     // argument 3, relative to the install directory
+  std::wstring m_strClientTitle;     // argument 4
+  std::wstring m_strTitle;           // from argument 5
+  std::wstring m_strIniFile;         // the downloaded update description file
+  std::wstring m_strInstallDir;      // from the uninstall command
   std::wstring m_strDisplayVersion;  // "DisplayVersion" of the uninstall entry; may be empty
-  std::wstring m_strNewVersion;   // offered: "AppVersion" of the description file
-  std::wstring m_strOldVersion;   // installed: "AppVersion" of the installed version file
+  std::wstring m_strNewVersion;      // offered: "AppVersion" of the description file
+  std::wstring m_strOldVersion;      // installed: "AppVersion" of the installed version file
   // "InstallSha256" of the description file when it has that key: the installer must match it.
   std::optional<std::wstring> m_strInstallerSha256;
   // Whether a signature is demanded, and the key that must have made it (none when the text

@@ -269,7 +269,9 @@ TEST(UpdateRules, TheSignedTextNamesEveryValueOnALineOfItsOwn) {
        "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n"},
       // Empty values keep their line, so that no value can slide into another's place.
       {"empty values", {u"", u"", u"", u""}, "miravolt-update-signature-1\n\n\n\n\n"},
-      {"UTF-8", {u"米拉", u"1.0", u"u", u"d"}, "miravolt-update-signature-1\n\xE7\xB1\xB3\xE6\x8B\x89\n1.0\nu\nd\n"},
+      {"UTF-8",
+       {u"米拉", u"1.0", u"u", u"d"},
+       "miravolt-update-signature-1\n\xE7\xB1\xB3\xE6\x8B\x89\n1.0\nu\nd\n"},
       {"line break in a value", {u"Miravolt", u"2.0\n", u"u", u"d"}, ""},
       {"carriage return in a value", {u"Miravolt", u"2.0", u"u\rx", u"d"}, ""},
   };

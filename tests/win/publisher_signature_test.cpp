@@ -22,15 +22,15 @@ using updater::PublisherSignature;
 class KeyPair {
  public:
   KeyPair() {
-    EXPECT_TRUE(BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(
-        algorithm_.put(), BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0)));
+    EXPECT_TRUE(BCRYPT_SUCCESS(
+        ::BCryptOpenAlgorithmProvider(algorithm_.put(), BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0)));
     EXPECT_TRUE(BCRYPT_SUCCESS(::BCryptGenerateKeyPair(algorithm_.get(), key_.put(), 256, 0)));
     EXPECT_TRUE(BCRYPT_SUCCESS(::BCryptFinalizeKeyPair(key_.get(), 0)));
     std::vector<UCHAR> blob(sizeof(BCRYPT_ECCKEY_BLOB) + public_key_.size());
     ULONG size = 0;
-    EXPECT_TRUE(BCRYPT_SUCCESS(::BCryptExportKey(key_.get(), nullptr, BCRYPT_ECCPUBLIC_BLOB,
-                                                 blob.data(), static_cast<ULONG>(blob.size()),
-                                                 &size, 0)));
+    EXPECT_TRUE(
+        BCRYPT_SUCCESS(::BCryptExportKey(key_.get(), nullptr, BCRYPT_ECCPUBLIC_BLOB, blob.data(),
+                                         static_cast<ULONG>(blob.size()), &size, 0)));
     EXPECT_EQ(size, blob.size());
     std::memcpy(public_key_.data(), blob.data() + sizeof(BCRYPT_ECCKEY_BLOB), public_key_.size());
   }
@@ -44,8 +44,8 @@ class KeyPair {
         ::BCryptOpenAlgorithmProvider(sha256.put(), BCRYPT_SHA256_ALGORITHM, nullptr, 0)));
     std::vector<UCHAR> bytes(message.begin(), message.end());
     fx::UniqueHash hash;
-    EXPECT_TRUE(BCRYPT_SUCCESS(::BCryptCreateHash(sha256.get(), hash.put(), nullptr, 0, nullptr,
-                                                  0, 0)));
+    EXPECT_TRUE(
+        BCRYPT_SUCCESS(::BCryptCreateHash(sha256.get(), hash.put(), nullptr, 0, nullptr, 0, 0)));
     EXPECT_TRUE(BCRYPT_SUCCESS(
         ::BCryptHashData(hash.get(), bytes.data(), static_cast<ULONG>(bytes.size()), 0)));
     EXPECT_TRUE(BCRYPT_SUCCESS(::BCryptFinishHash(hash.get(), digest, sizeof digest, 0)));

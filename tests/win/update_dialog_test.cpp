@@ -117,8 +117,8 @@ void SetUninstallValue(const std::wstring& product_key, const wchar_t* name,
                               0, KEY_SET_VALUE, nullptr, key.put(), nullptr),
             ERROR_SUCCESS);
   const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-  ASSERT_EQ(::RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                             bytes),
+  ASSERT_EQ(::RegSetValueExW(key.get(), name, 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(text.c_str()), bytes),
             ERROR_SUCCESS);
 }
 
@@ -449,8 +449,8 @@ TEST_F(UpdateDialogTest, TheInstallationStepClosesTheClientRunsTheInstallerAndRe
   };
   // The installer runs for a while: the client is started only after its end.
   const Case cases[] = {
-      {"client running and installed", L"Miravolt Client Under Test",
-       L"Miravolt Client Under Test", true, 1,
+      {"client running and installed", L"Miravolt Client Under Test", L"Miravolt Client Under Test",
+       true, 1,
        "installer\n"
        "installer-end\n"
        "client-started\n"},
