@@ -297,7 +297,7 @@ void CUpdateDlg::OnDescriptionArrived() {
     OnDownloadFailed();
     return;
   }
-  // A name with a path in it ("..\\..\\x.exe") would write, and later run, a file outside the
+  // A name with a path in it (..\..\x.exe) would write, and later run, a file outside the
   // work folder.
   if (!updater::IsSafeInstallerName(fx::AsU16(g_strInstallerName))) {
     OnDownloadFailed();
