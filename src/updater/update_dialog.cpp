@@ -291,8 +291,7 @@ void CUpdateDlg::OnDescriptionArrived() {
   const std::wstring app_version = ReadUpdateValue(m_strIniFile, L"AppVersion");
   m_strNewVersion = EffectiveVersion(app_version);
   m_strInstallerSha256 = ReadPresentUpdateValue(m_strIniFile, L"InstallSha256");
-  // Nothing the description says is acted on, not even "up to date", unless the publisher
-  // said it.
+  // Nothing an unsigned Update.ini asks for is acted on, not even "up to date".
   if (m_bSignatureRequired && !IsDescriptionSigned(app_version)) {
     OnDownloadFailed();
     return;
