@@ -65,6 +65,21 @@ target_link_libraries(updater PUBLIC framework)
 add_executable(update WIN32 apps/update/main.cpp apps/update/update.rc)
 target_link_libraries(update PRIVATE updater)
 target_link_options(update PRIVATE ${MIRAVOLT_LINK_OPTIONS})
+# The publisher's update-signing public key (scripts/update-key.sh prints it); empty builds an
+# updater that follows unsigned descriptions.
+set(MIRAVOLT_UPDATE_PUBLIC_KEY "" CACHE STRING
+  "Publisher's ECDSA P-256 public key for update descriptions: 128 hex digits (X then Y)")
+if(MIRAVOLT_UPDATE_PUBLIC_KEY)
+  if(NOT MIRAVOLT_UPDATE_PUBLIC_KEY MATCHES "^[0-9A-Fa-f]+$")
+    message(FATAL_ERROR "MIRAVOLT_UPDATE_PUBLIC_KEY must be 128 hexadecimal digits")
+  endif()
+  string(LENGTH "${MIRAVOLT_UPDATE_PUBLIC_KEY}" key_length)
+  if(NOT key_length EQUAL 128)
+    message(FATAL_ERROR "MIRAVOLT_UPDATE_PUBLIC_KEY must be 128 hexadecimal digits")
+  endif()
+  target_compile_definitions(update PRIVATE
+    MIRAVOLT_UPDATE_PUBLIC_KEY="${MIRAVOLT_UPDATE_PUBLIC_KEY}")
+endif()
 
 add_executable(miravolt-script tools/miravolt_script.cpp ${MIRAVOLT_CLIENT_RC})
 target_link_libraries(miravolt-script PRIVATE host browser_script)

@@ -9,6 +9,9 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
   wine wine64 xvfb xauth googletest file
   libjs-jquery
+  # Wine's CNG verifies ECDSA (signed update descriptions) through GnuTLS, which it only
+  # recommends; openssl makes and uses the update-signing keys.
+  libgnutls30 openssl
   "$@"
 )
 

@@ -75,6 +75,7 @@ inline void CloseAlgorithm(BCRYPT_ALG_HANDLE a) {
   ::BCryptCloseAlgorithmProvider(a, 0 /* flags */);
 }
 inline void DestroyHash(BCRYPT_HASH_HANDLE h) { ::BCryptDestroyHash(h); }
+inline void DestroyCngKey(BCRYPT_KEY_HANDLE k) { ::BCryptDestroyKey(k); }
 
 struct FileHandle {
   using Value = HANDLE;
@@ -104,6 +105,7 @@ using UniqueCoTask = Owner<traits::Simple<void*, nullptr, traits::FreeCoTask>>;
 using UniqueLocal = Owner<traits::Simple<HLOCAL, nullptr, traits::FreeLocal>>;
 using UniqueAlgorithm = Owner<traits::Simple<BCRYPT_ALG_HANDLE, nullptr, traits::CloseAlgorithm>>;
 using UniqueHash = Owner<traits::Simple<BCRYPT_HASH_HANDLE, nullptr, traits::DestroyHash>>;
+using UniqueCngKey = Owner<traits::Simple<BCRYPT_KEY_HANDLE, nullptr, traits::DestroyCngKey>>;
 
 // A VARIANT that is cleared when it goes out of scope.
 class UniqueVariant {

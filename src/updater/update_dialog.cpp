@@ -4,11 +4,16 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include <vector>
+
 #include "framework/application.h"
 #include "framework/owner.h"
 #include "framework/text.h"
 #include "services/registry_key.h"
+#include "services/registry_path_rules.h"
+#include "services/registry_value_rules.h"
 #include "updater/file_digest.h"
+#include "updater/publisher_signature.h"
 #include "updater/update_rules.h"
 
 namespace {
@@ -21,11 +26,13 @@ constexpr DWORD kUpToDatePauseMs = 1000;
 // The uninstall command may be longer than the page services' registry strings: up to 1023
 // characters and a NUL.
 constexpr DWORD kUninstallCommandBytes = 2048;
+constexpr REGSAM kUninstallKeyAccess = KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
 constexpr LPARAM kProgressRange = MAKELPARAM(0, 100);
 
 const wchar_t kUninstallRoot[] =
     L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 const wchar_t kUninstallValue[] = L"UninstallString";
+const wchar_t kDisplayVersionValue[] = L"DisplayVersion";
 const wchar_t kSection[] = L"Update";
 const wchar_t kStatusDownloading[] = L"正在下载安装程序。。。";
 const wchar_t kStatusClosingClient[] = L"正在结束当前运行的版本。。。";
@@ -56,13 +63,49 @@ void CreateFolderLevels(const std::wstring& folder) {
   }
 }
 
-std::wstring ReadUninstallCommand(const std::wstring& product_key) {
-  CBaseRegKey key;
-  std::wstring command;
-  if (key.Open(kUninstallRoot + product_key)) {
-    key.QueryString(kUninstallValue, command, kUninstallCommandBytes);
+struct UninstallEntry {
+  std::wstring command;          // "UninstallString"
+  std::wstring display_version;  // "DisplayVersion"
+};
+
+// A string value of key, read as the registry services read one; empty when it is missing, too
+// long, of another type or not well-formed text.
+std::wstring QueryUninstallString(HKEY key, const wchar_t* name) {
+  std::vector<char> buffer(kUninstallCommandBytes);
+  DWORD type = REG_NONE;
+  DWORD size = kUninstallCommandBytes;
+  const LSTATUS status = ::RegQueryValueExW(key, name, nullptr /* reserved */, &type,
+                                            reinterpret_cast<BYTE*>(buffer.data()), &size);
+  if (status != ERROR_SUCCESS || size > kUninstallCommandBytes) return {};
+  const std::optional<std::u16string> text =
+      services::TextFromRegistryValue(type, std::string_view(buffer.data(), size));
+  return text ? fx::ToWide(*text) : std::wstring();
+}
+
+UninstallEntry ReadUninstallEntry(const std::wstring& product_key) {
+  const services::RegistryPath parts =
+      services::SplitRegistryPath(fx::AsU16(kUninstallRoot + product_key));
+  const HKEY root = RootKeyFromName(fx::AsWide(parts.root));
+  const std::wstring sub_key = fx::ToWide(parts.sub_key);
+  fx::UniqueKey key;
+  if (root) {
+    // Opened as the registry services open keys, creating it when missing. A standard user may
+    // not write under the machine's keys: then the entry is opened for reading, which reads
+    // the same values.
+    LSTATUS status =
+        ::RegCreateKeyExW(root, sub_key.c_str(), 0, nullptr /* class */, REG_OPTION_NON_VOLATILE,
+                          kUninstallKeyAccess, nullptr /* security */, key.put(), nullptr);
+    if (status != ERROR_SUCCESS) {
+      status = ::RegOpenKeyExW(root, sub_key.c_str(), 0, KEY_READ, key.put());
+    }
+    if (status != ERROR_SUCCESS) key.reset();
   }
-  return command;
+  UninstallEntry entry;
+  if (key) {
+    entry.command = QueryUninstallString(key.get(), kUninstallValue);
+    entry.display_version = QueryUninstallString(key.get(), kDisplayVersionValue);
+  }
+  return entry;
 }
 
 bool CanOpenForReading(const std::wstring& path) {
@@ -146,6 +189,11 @@ CUpdateDlg::~CUpdateDlg() { m_pStage->window_gone = true; }
 
 const fx::MessageTable* CUpdateDlg::GetMessageTable() const { return &kMessages; }
 
+void CUpdateDlg::RequirePublisherSignature(std::wstring_view key_hex) {
+  m_bSignatureRequired = !key_hex.empty();
+  m_publisherKey = updater::PublisherKeyFromHex(fx::AsU16(key_hex));
+}
+
 BOOL CUpdateDlg::OnInitDialog() {
   fx::Dialog::OnInitDialog();
   m_hwndProgress = ::GetDlgItem(hwnd(), IDC_PROGRESS);
@@ -212,8 +260,9 @@ void CUpdateDlg::Prepare() {
   m_pStage->stage = kStageDescription;
   g_strWorkFolder = TempPath() + m_strProductKey;
   CreateFolderLevels(g_strWorkFolder);
-  m_strInstallDir = fx::ToWide(
-      updater::InstallDirectoryFromCommand(fx::AsU16(ReadUninstallCommand(m_strProductKey))));
+  const UninstallEntry entry = ReadUninstallEntry(m_strProductKey);
+  m_strInstallDir = fx::ToWide(updater::InstallDirectoryFromCommand(fx::AsU16(entry.command)));
+  m_strDisplayVersion = entry.display_version;
   // Whatever the description URL ends in, the file is kept under one name.
   m_strIniFile = g_strWorkFolder + L"\\Update.ini";
   m_strTarget = m_strIniFile;
@@ -239,24 +288,57 @@ void CUpdateDlg::OnDescriptionArrived() {
   ::SendMessageW(m_hwndProgress, PBM_SETPOS, 100, 0);
   g_strInstallerUrl = ReadUpdateValue(m_strIniFile, L"InstallUrl");
   g_strInstallerName = fx::ToWide(updater::FileNameFromUrl(fx::AsU16(g_strInstallerUrl)));
-  m_strNewVersion = EffectiveVersion(ReadUpdateValue(m_strIniFile, L"AppVersion"));
+  const std::wstring app_version = ReadUpdateValue(m_strIniFile, L"AppVersion");
+  m_strNewVersion = EffectiveVersion(app_version);
+  m_strInstallerSha256 = ReadPresentUpdateValue(m_strIniFile, L"InstallSha256");
+  // Nothing an unsigned Update.ini asks for is acted on, not even "up to date".
+  if (m_bSignatureRequired && !IsDescriptionSigned(app_version)) {
+    OnDownloadFailed();
+    return;
+  }
+  // A name with a path in it (..\..\x.exe) would write, and later run, a file outside the
+  // work folder.
+  if (!updater::IsSafeInstallerName(fx::AsU16(g_strInstallerName))) {
+    OnDownloadFailed();
+    return;
+  }
+  // What is installed: the installed copy's own version file, else the version its uninstall
+  // entry declares. Only when neither says anything is the description followed without a
+  // comparison (and stands for both sides).
   const std::wstring version_file = m_strInstallDir + L"\\" + m_strVersionFile;
-  const bool installed_known = CanOpenForReading(version_file);
-  m_strOldVersion = EffectiveVersion(
-      ReadUpdateValue(installed_known ? version_file : m_strIniFile, L"AppVersion"));
-  // Only the installed copy's own file says what is installed; without it there is nothing to
-  // compare and whatever the description offers is installed.
+  bool installed_known = true;
+  if (CanOpenForReading(version_file)) {
+    m_strOldVersion = EffectiveVersion(ReadUpdateValue(version_file, L"AppVersion"));
+  } else if (!m_strDisplayVersion.empty()) {
+    m_strOldVersion = m_strDisplayVersion;
+  } else {
+    installed_known = false;
+    m_strOldVersion = m_strNewVersion;
+  }
   if (installed_known &&
       updater::CompareVersions(fx::AsU16(m_strNewVersion), fx::AsU16(m_strOldVersion)) <= 0) {
     EndUpToDate();
     return;
   }
-  m_strInstallerSha256 = ReadPresentUpdateValue(m_strIniFile, L"InstallSha256");
   SetStatus(kStatusDownloading);
   m_pStage->stage = kStageInstaller;
   m_strUrl = g_strInstallerUrl;
   m_strTarget = g_strWorkFolder + L"\\" + g_strInstallerName;
   StartDownload();
+}
+
+bool CUpdateDlg::IsDescriptionSigned(const std::wstring& app_version) const {
+  if (!m_publisherKey || !m_strInstallerSha256) return false;
+  // The installer is checked against the digest later; a signed text that cannot be a digest
+  // is refused now, before anything is fetched.
+  if (!updater::Sha256FromHex(fx::AsU16(*m_strInstallerSha256))) return false;
+  const std::optional<updater::PublisherSignature> signature =
+      updater::PublisherSignatureFromHex(fx::AsU16(ReadUpdateValue(m_strIniFile, L"Signature")));
+  if (!signature) return false;
+  const std::string text = updater::SignedDescriptionText(
+      {fx::AsU16(m_strProductKey), fx::AsU16(app_version), fx::AsU16(g_strInstallerUrl),
+       fx::AsU16(*m_strInstallerSha256)});
+  return !text.empty() && updater::IsSignedByPublisher(*m_publisherKey, text, *signature);
 }
 
 void CUpdateDlg::OnInstallerArrived() {
@@ -287,7 +369,10 @@ void CUpdateDlg::OnInstallerArrived() {
 
   SHELLEXECUTEINFOW run = {};
   run.cbSize = sizeof run;
-  run.fMask = SEE_MASK_NOCLOSEPROCESS;
+  // No error box of the shell's own for an installer that cannot be started: nobody may be
+  // there to close it, and the update would wait for it for ever. The flag silences error
+  // messages only; an installer that asks for elevation still gets the consent prompt.
+  run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
   run.lpFile = installer.c_str();
   run.lpParameters = L"";
   run.nShow = SW_SHOW;

@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "framework/dialog.h"
 #include "updater/download_worker.h"
+#include "updater/update_rules.h"
 
 constexpr UINT IDD_UPDATE = 102;
 constexpr UINT IDC_PROGRESS = 1000;
@@ -31,6 +33,12 @@ class CUpdateDlg : public fx::Dialog {
              const std::wstring& version_file, const std::wstring& client_title,
              const std::wstring& display_name, HWND parent = nullptr);
   ~CUpdateDlg() override;
+
+  // From now on a description is followed only when the publisher has signed it with the
+  // private key of key_hex (128 hexadecimal digits, see PublisherKey); empty text leaves
+  // descriptions unchecked. Text that is no key refuses every description. Call before the
+  // dialog runs.
+  void RequirePublisherSignature(std::wstring_view key_hex);
 
   const std::wstring& title() const { return m_strTitle; }
   const std::wstring& transfer_url() const { return m_strUrl; }
@@ -62,24 +70,30 @@ class CUpdateDlg : public fx::Dialog {
   void OnDescriptionArrived();
   void OnInstallerArrived();
   void OnDownloadFailed();
+  bool IsDescriptionSigned(const std::wstring& app_version) const;
   void EndUpToDate();
   void SetStatus(const wchar_t* text);
   void CloseByHand();
   void RequestQuit(int code);
 
-  HICON m_hIcon;                  // shared resource icon: never destroyed
-  std::wstring m_strUrl;          // transfer URL: what the next download fetches
-  std::wstring m_strTarget;       // transfer target: where the next download writes
-  std::wstring m_strProductKey;   // argument 2
-  std::wstring m_strVersionFile;  // argument 3, relative to the install directory
-  std::wstring m_strClientTitle;  // argument 4
-  std::wstring m_strTitle;        // from argument 5
-  std::wstring m_strIniFile;      // the downloaded update description file
-  std::wstring m_strInstallDir;   // from the uninstall command
-  std::wstring m_strNewVersion;   // offered: "AppVersion" of the description file
-  std::wstring m_strOldVersion;   // installed: "AppVersion" of the installed version file
+  HICON m_hIcon;                     // shared resource icon: never destroyed
+  std::wstring m_strUrl;             // transfer URL: what the next download fetches
+  std::wstring m_strTarget;          // transfer target: where the next download writes
+  std::wstring m_strProductKey;      // argument 2
+  std::wstring m_strVersionFile;     // argument 3, relative to the install directory
+  std::wstring m_strClientTitle;     // argument 4
+  std::wstring m_strTitle;           // from argument 5
+  std::wstring m_strIniFile;         // the downloaded update description file
+  std::wstring m_strInstallDir;      // from the uninstall command
+  std::wstring m_strDisplayVersion;  // "DisplayVersion" of the uninstall entry; may be empty
+  std::wstring m_strNewVersion;      // offered: "AppVersion" of the description file
+  std::wstring m_strOldVersion;      // installed: "AppVersion" of the installed version file
   // "InstallSha256" of the description file when it has that key: the installer must match it.
   std::optional<std::wstring> m_strInstallerSha256;
+  // Whether a signature is demanded, and the key that must have made it (none when the text
+  // given was no key: then nothing verifies).
+  bool m_bSignatureRequired = false;
+  std::optional<updater::PublisherKey> m_publisherKey;
   HWND m_hwndProgress = nullptr;
   HWND m_hwndStatus = nullptr;
   // The stage (2 description, 3 installer, 4 installation), kept in the link the download

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "http/utf8_rules.h"
+
 namespace updater {
 namespace {
 
@@ -38,6 +40,34 @@ int HexValue(char16_t c) {
   return -1;
 }
 
+// The bytes spelt by exactly 2 * N hexadecimal digits of either case.
+template <std::size_t N>
+std::optional<std::array<std::uint8_t, N>> BytesFromHex(std::u16string_view hex) {
+  std::array<std::uint8_t, N> bytes{};
+  if (hex.size() != N * 2) return std::nullopt;
+  for (std::size_t i = 0; i < N; ++i) {
+    const int high = HexValue(hex[2 * i]);
+    const int low = HexValue(hex[2 * i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  return bytes;
+}
+
+char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; }
+
+bool IsDeviceName(std::u16string_view name) {
+  // The device is named by the text before the first dot, whatever the extension.
+  std::u16string stem(name.substr(0, name.find(u'.')));
+  for (char16_t& c : stem) c = AsciiLower(c);
+  static const char16_t* const kDevices[] = {u"con", u"prn", u"aux", u"nul"};
+  for (const char16_t* device : kDevices) {
+    if (stem == device) return true;
+  }
+  return stem.size() == 4 && (stem.compare(0, 3, u"com") == 0 || stem.compare(0, 3, u"lpt") == 0) &&
+         stem[3] >= u'1' && stem[3] <= u'9';
+}
+
 }  // namespace
 
 std::vector<std::u16string> FolderLevels(std::u16string_view folder) {
@@ -50,6 +80,10 @@ std::vector<std::u16string> FolderLevels(std::u16string_view folder) {
 }
 
 std::u16string InstallDirectoryFromCommand(std::u16string_view command) {
+  if (!command.empty() && command.front() == u'"') {
+    command.remove_prefix(1);
+    command = command.substr(0, command.find(u'"'));
+  }
   const std::size_t backslash = command.rfind(u'\\');
   if (backslash != std::u16string_view::npos) return std::u16string(command.substr(0, backslash));
   const std::size_t slash = command.rfind(u'/');
@@ -63,6 +97,17 @@ std::u16string FileNameFromUrl(std::u16string_view url) {
   const std::size_t slash = url.rfind(u'/');
   if (slash == std::u16string_view::npos) return std::u16string(url);
   return std::u16string(url.substr(slash + 1));
+}
+
+bool IsSafeInstallerName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u"..") return false;
+  for (const char16_t c : name) {
+    if (c < 0x20 || std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos) {
+      return false;
+    }
+  }
+  if (name.back() == u'.' || name.back() == u' ') return false;
+  return !IsDeviceName(name);
 }
 
 std::uint32_t DeclaredLengthFromText(std::u16string_view text) {
@@ -112,20 +157,35 @@ int CompareVersions(std::u16string_view a, std::u16string_view b) {
 }
 
 std::optional<Sha256Digest> Sha256FromHex(std::u16string_view hex) {
-  Sha256Digest digest{};
-  if (hex.size() != digest.size() * 2) return std::nullopt;
-  for (std::size_t i = 0; i < digest.size(); ++i) {
-    const int high = HexValue(hex[2 * i]);
-    const int low = HexValue(hex[2 * i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    digest[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
-  return digest;
+  return BytesFromHex<std::tuple_size<Sha256Digest>::value>(hex);
 }
 
 bool DigestMatchesHex(std::u16string_view expected_hex, const Sha256Digest& digest) {
   const std::optional<Sha256Digest> expected = Sha256FromHex(expected_hex);
   return expected && *expected == digest;
+}
+
+std::optional<PublisherKey> PublisherKeyFromHex(std::u16string_view hex) {
+  return BytesFromHex<std::tuple_size<PublisherKey>::value>(hex);
+}
+
+std::optional<PublisherSignature> PublisherSignatureFromHex(std::u16string_view hex) {
+  return BytesFromHex<std::tuple_size<PublisherSignature>::value>(hex);
+}
+
+std::string SignedDescriptionText(const SignedValues& values) {
+  std::u16string sha256(values.install_sha256);
+  for (char16_t& c : sha256) c = AsciiLower(c);
+  const std::u16string_view lines[] = {u"miravolt-update-signature-1", values.product_key,
+                                       values.app_version, values.install_url, sha256};
+  std::u16string text;
+  for (const std::u16string_view line : lines) {
+    // A line break inside a value would let two different descriptions share one text.
+    if (line.find_first_of(u"\r\n") != std::u16string_view::npos) return {};
+    text.append(line);
+    text += u'\n';
+  }
+  return http::Utf8FromUtf16(text);
 }
 
 }  // namespace updater

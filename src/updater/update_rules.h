@@ -1,6 +1,7 @@
 // The updater's string and number rules: work folder levels, the install directory taken from
 // an uninstall command, file names taken from URLs, the declared length of a response and the
-// progress percentage, version comparison and the installer's expected digest.
+// progress percentage, version comparison, the installer's expected digest and the text the
+// publisher signs.
 #pragma once
 
 #include <array>
@@ -19,12 +20,21 @@ std::vector<std::u16string> FolderLevels(std::u16string_view folder);
 
 // The directory part of an uninstall command: the text before its last backslash; without a
 // backslash the text before its last "/", except that a "/" at the second position keeps the
-// whole command; with neither character, empty. Quotes are not removed.
+// whole command; with neither character, empty. A command that begins with a double quote is
+// first cut to the text inside the quotes (up to the next quote, or to its end without one),
+// as installers quote a program path with blanks: "\"C:\A B\uninst.exe\" /S" -> "C:\A B".
 std::u16string InstallDirectoryFromCommand(std::u16string_view command);
 
 // The text after the last "/" of a URL (query and fragment included); the whole URL when it
 // has no "/".
 std::u16string FileNameFromUrl(std::u16string_view url);
+
+// Whether name can be stored as a file directly inside the work folder, naming that file and no
+// other: false for "", "." and "..", for a name with a path or drive separator ("\\", "/", ":"),
+// a character the file system refuses (control characters, * ? " < > |), a trailing dot or
+// blank (the platform would drop it), or a device name (CON, NUL, COM1, ... with or without an
+// extension).
+bool IsSafeInstallerName(std::u16string_view name);
 
 // The declared length of a response from its Content-Length text, read as the runtime's
 // wide-text-to-long conversion reads it (leading blanks, a sign, decimal digits up to the first
@@ -56,5 +66,30 @@ std::optional<Sha256Digest> Sha256FromHex(std::u16string_view hex);
 
 // Whether expected_hex spells digest. A malformed text never matches.
 bool DigestMatchesHex(std::u16string_view expected_hex, const Sha256Digest& digest);
+
+// The publisher's ECDSA P-256 public key: the point's X then Y coordinate, 32 bytes each, most
+// significant byte first. Written as 128 hexadecimal digits (the key script prints it so).
+using PublisherKey = std::array<std::uint8_t, 64>;
+// An ECDSA P-256 signature: r then s, 32 bytes each, most significant byte first. A description
+// carries it as 128 hexadecimal digits of either letter case in "Signature".
+using PublisherSignature = std::array<std::uint8_t, 64>;
+
+// Exactly 128 hexadecimal digits of either case; empty for any other text.
+std::optional<PublisherKey> PublisherKeyFromHex(std::u16string_view hex);
+std::optional<PublisherSignature> PublisherSignatureFromHex(std::u16string_view hex);
+
+// The values of a description that its signature covers, as the profile reader returns them.
+struct SignedValues {
+  std::u16string_view product_key;     // argument 2: a description for one product only
+  std::u16string_view app_version;     // "AppVersion", as written (empty stays empty)
+  std::u16string_view install_url;     // "InstallUrl"
+  std::u16string_view install_sha256;  // "InstallSha256", taken in lower case
+};
+
+// The UTF-8 bytes the publisher signs (ECDSA P-256 over their SHA-256 digest): the line
+// "miravolt-update-signature-1", then the product key, "AppVersion", "InstallUrl" and
+// "InstallSha256" in lower case, each line ended by one LF, the last one too. A value holding a
+// line break cannot be signed and gives empty text (which no signature covers).
+std::string SignedDescriptionText(const SignedValues& values);
 
 }  // namespace updater

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The updater as a process under Wine, against a loopback update server.
 
-usage: update_e2e.py CASE UPDATE_EXE FIXTURE_DIR WORK_DIR
+usage: update_e2e.py CASE UPDATE_EXE FIXTURE_DIR WORK_DIR [PUBLISHER_KEY]
 
 CASE is one of the names in CASES. FIXTURE_DIR holds msgbox_reader.exe, test_installer.exe and
-stand_in_client.exe; WORK_DIR is emptied and used for the case's files. The update server is
+stand_in_client.exe; WORK_DIR is emptied and used for the case's files. The signed cases take
+an UPDATE_EXE built with a publisher key and PUBLISHER_KEY, that key's private half, with which
+they sign descriptions through scripts/sign-update.sh. The update server is
 an http.server on 127.0.0.1 at an ephemeral port, serving a fixed table of paths, stopped at the
 end of the case and bounded in requests and time. Message boxes of update.exe are read and
 closed by msgbox_reader.exe running beside it.
@@ -18,10 +20,14 @@ import sys
 import threading
 import time
 
+SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
+
 UPDATE_CAPTION = "update"
 FAILURE_TEXT = "更新失败：无法下载最新版本。"
 UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall"
 RUN_TIMEOUT_S = 120
+# The test installer runs this long: a client started before it ended was not waited for.
+INSTALLER_SLEEP_MS = "1500"
 WAIT_TIMEOUT_S = 30
 
 
@@ -94,8 +100,9 @@ class UpdateServer:
 
 
 class Case:
-    def __init__(self, update_exe, fixture_dir, work_dir):
+    def __init__(self, update_exe, fixture_dir, work_dir, publisher_key=None):
         self.update_exe = update_exe
+        self.publisher_key = publisher_key
         self.fixture_dir = fixture_dir
         self.work_dir = work_dir
         self.failures = []
@@ -242,16 +249,20 @@ def closed_by_hand(case):
 
 
 def update_with_client(case, installed_version, offered_version, expect, digest=None,
-                       read_box=False):
+                       read_box=False, quoted=False, display_version=None, installer=None,
+                       describe=None):
     """The description offers offered_version (with an "InstallSha256" line made by digest
     from the installer's bytes when given) while a client runs whose installed version file
-    holds installed_version (no file when None). Runs update.exe to its end, with a message-box
+    holds installed_version (no file when None). The uninstall entry names the install
+    directory, inside quotes when quoted is set, and declares display_version when given. The
+    server offers installer (bytes; the test installer when None). describe(case, server,
+    description) may replace the description. Runs update.exe to its end, with a message-box
     reader beside it when read_box is set, and hands what happened to expect(case, run) while
     the client, if it still runs, is kept running."""
     key = "MiravoltE2E"
     title = "Miravolt E2E Client"
     display = "Miravolt 测试版"
-    install_dir = os.path.join(case.work_dir, "install")
+    install_dir = os.path.join(case.work_dir, "install dir")
     os.makedirs(install_dir)
     shutil.copy(case.fixture("stand_in_client.exe"), os.path.join(install_dir, key + ".exe"))
     if installed_version is not None:
@@ -260,14 +271,22 @@ def update_with_client(case, installed_version, offered_version, expect, digest=
     log = os.path.join(case.work_dir, "fixture.log")
     case.env["MIRAVOLT_FIXTURE_LOG"] = case.windows_path(log)
     case.env["MIRAVOLT_INSTALLER_EXIT"] = "7"  # the installer's own code is not passed on
-    added = subprocess.run(
-        ["wine", "reg", "add", UNINSTALL_KEY + "\\" + key, "/v", "UninstallString", "/t",
-         "REG_SZ", "/d", case.windows_path(install_dir) + "\\uninst.exe", "/f"],
-        capture_output=True, env=case.env, timeout=WAIT_TIMEOUT_S)
-    case.check(added.returncode == 0, "reg add failed: %r" % added.stderr)
+    case.env["MIRAVOLT_INSTALLER_SLEEP_MS"] = INSTALLER_SLEEP_MS
+    uninstall = case.windows_path(install_dir) + "\\uninst.exe"
+    if quoted:
+        uninstall = '"%s" /S' % uninstall
+    values = [("UninstallString", uninstall)]
+    if display_version is not None:
+        values.append(("DisplayVersion", display_version))
+    for name, data in values:
+        added = subprocess.run(
+            ["wine", "reg", "add", UNINSTALL_KEY + "\\" + key, "/v", name, "/t", "REG_SZ",
+             "/d", data, "/f"], capture_output=True, env=case.env, timeout=WAIT_TIMEOUT_S)
+        case.check(added.returncode == 0, "reg add failed: %r" % added.stderr)
 
-    with open(case.fixture("test_installer.exe"), "rb") as f:
-        installer = f.read()
+    if installer is None:
+        with open(case.fixture("test_installer.exe"), "rb") as f:
+            installer = f.read()
     routes = {"/files/setup.exe": (200, installer)}
     server = UpdateServer(routes)
     description = ("[Update]\r\nAppVersion=%s\r\nInstallUrl=%s\r\n"
@@ -275,6 +294,8 @@ def update_with_client(case, installed_version, offered_version, expect, digest=
     if digest is not None:
         description += "InstallSha256=%s\r\n" % digest(installer)
     description = description.encode()
+    if describe is not None:
+        description = describe(case, server, description)
     routes["/updates/ver.txt"] = (200, description)
 
     reader = case.start_reader(1) if read_box else None
@@ -310,8 +331,9 @@ def expect_installed(case, run):
     case.check(case.wait_for_log(log, "client-started"), "the client was not restarted")
     entries = case.read_log(log)
     kinds = [fields[0] for fields in entries]
-    case.check(kinds == ["client-window", "client-close", "installer", "client-started"],
-               "fixture log %r" % entries)
+    # The installer had ended before the client was started again.
+    case.check(kinds == ["client-window", "client-close", "installer", "installer-end",
+                         "client-started"], "fixture log %r" % entries)
     paths = [p for p, _ in run["requests"]]
     case.check(paths == ["/updates/ver.txt", "/files/setup.exe"], "requests %r" % paths)
     agents = [headers.get("User-Agent") for _, headers in run["requests"]]
@@ -333,6 +355,16 @@ def expect_installed(case, run):
                 os.path.samefile(case.unix_path(fields[1]),
                                  os.path.join(run["install_dir"], key + ".exe")),
                 "restarted %r" % fields[1])
+
+
+def expect_refused(case, run):
+    """The failure message over the dialog and exit code 1 before the installer was fetched:
+    nothing run, the client left alone."""
+    case.expect_failure_box(run["reader"], run["title"])
+    case.check(run["code"] == 1, "exit code %r, expected 1" % run["code"])
+    paths = [p for p, _ in run["requests"]]
+    case.check(paths == ["/updates/ver.txt"], "requests %r" % paths)
+    expect_nothing_run(case, run)
 
 
 def expect_nothing_run(case, run):
@@ -393,6 +425,108 @@ def digest_mismatch(case):
                        read_box=True)
 
 
+def traversal(case):
+    """An installer URL whose last segment climbs out of the work folder: nothing written
+    where it aims (looked at, never touched), nothing fetched, the failure message and exit
+    code 1."""
+    out = subprocess.run(["wine", "cmd", "/c", "echo", "%TEMP%"], capture_output=True,
+                         env=case.env, timeout=WAIT_TIMEOUT_S)
+    temp = case.unix_path(out.stdout.decode("utf-8").strip())
+    escaped = os.path.join(temp, "..", "evil-e2e.exe")
+
+    def describe(case, server, description):
+        return description.replace(b"/files/setup.exe", b"/x/..\\..\\evil-e2e.exe")
+
+    def expect(case, run):
+        expect_refused(case, run)
+        case.check(not os.path.exists(escaped), "%s was written" % escaped)
+
+    case.check(not os.path.exists(escaped), "%s exists before the run" % escaped)
+    update_with_client(case, "1.0", "2.0", expect, read_box=True, describe=describe)
+
+
+def not_a_program(case):
+    """An installer the shell cannot start: no window of the shell's own holds the update up;
+    the client is started again and the program ends with 0."""
+    def expect(case, run):
+        case.check(run["code"] == 0, "exit code %r, expected 0" % run["code"])
+        case.check(case.wait_for_log(run["log"], "client-started"), "the client was not restarted")
+        kinds = [fields[0] for fields in case.read_log(run["log"])]
+        case.check(kinds == ["client-window", "client-close", "client-started"],
+                   "fixture log %r" % kinds)
+
+    update_with_client(case, "1.0", "2.0", expect, installer=b"this is no program\r\n")
+
+
+def quoted_uninstall(case):
+    """A quoted uninstall command: the client is still found and started again."""
+    update_with_client(case, "1.0", "2.0", expect_installed, quoted=True)
+
+
+def quoted_up_to_date(case):
+    """A quoted uninstall command: the installed version file is still read."""
+    def expect(case, run):
+        case.check(run["code"] == 0, "exit code %r, expected 0" % run["code"])
+        expect_nothing_run(case, run)
+
+    update_with_client(case, "2.0", "2.0", expect, quoted=True)
+
+
+def display_version_up_to_date(case):
+    """No installed version file: the uninstall entry's "DisplayVersion" stands for the
+    installed version, and an older offer installs nothing."""
+    def expect(case, run):
+        case.check(run["code"] == 0, "exit code %r, expected 0" % run["code"])
+        paths = [p for p, _ in run["requests"]]
+        case.check(paths == ["/updates/ver.txt"], "requests %r" % paths)
+        expect_nothing_run(case, run)
+
+    update_with_client(case, None, "2.0", expect, display_version="2.1")
+
+
+def sign(case, private_key, server, offered_version):
+    """A description signed by sign-update.sh for the test installer."""
+    out = subprocess.run(
+        ["bash", os.path.join(SCRIPTS, "sign-update.sh"), private_key, "MiravoltE2E",
+         offered_version, server.url("/files/setup.exe"), case.fixture("test_installer.exe")],
+        capture_output=True, timeout=WAIT_TIMEOUT_S)
+    case.check(out.returncode == 0, "sign-update.sh failed: %r" % out.stderr)
+    return out.stdout
+
+
+def signed_update(case, change=None, private_key=None):
+    """A description signed for this updater's key (or private_key) installs; change(text)
+    alters the signed description before it is served."""
+    def describe(case, server, description):
+        signed = sign(case, private_key or case.publisher_key, server, "2.0")
+        return change(signed) if change else signed
+
+    expect = expect_refused if change or private_key else expect_installed
+    update_with_client(case, "1.0", "2.0", expect, read_box=expect is expect_refused,
+                       describe=describe)
+
+
+def signed_other_key(case):
+    key = os.path.join(case.work_dir, "other.pem")
+    made = subprocess.run(["bash", os.path.join(SCRIPTS, "update-key.sh"), key],
+                          capture_output=True, timeout=WAIT_TIMEOUT_S)
+    case.check(made.returncode == 0, "update-key.sh failed: %r" % made.stderr)
+    signed_update(case, private_key=key)
+
+
+def changed(old, new):
+    return lambda text: text.replace(old, new, 1)
+
+
+def without_signature(text):
+    return b"".join(line for line in text.splitlines(True) if not line.startswith(b"Signature="))
+
+
+def other_digest(text):
+    head, _, rest = text.partition(b"InstallSha256=")
+    return head + b"InstallSha256=" + (b"0" if rest[:1] != b"0" else b"1") + rest[1:]
+
+
 CASES = {
     "four-arguments": four_arguments,
     "empty-arguments": empty_arguments,
@@ -403,17 +537,30 @@ CASES = {
     "up-to-date": up_to_date,
     "digest-match": digest_match,
     "digest-mismatch": digest_mismatch,
+    "traversal": traversal,
+    "not-a-program": not_a_program,
+    "quoted-uninstall": quoted_uninstall,
+    "quoted-up-to-date": quoted_up_to_date,
+    "display-version-up-to-date": display_version_up_to_date,
+    "signed": signed_update,
+    "signed-other-version": lambda case: signed_update(
+        case, changed(b"AppVersion=2.0", b"AppVersion=3.0")),
+    "signed-other-url": lambda case: signed_update(
+        case, changed(b"/files/setup.exe", b"/other/setup.exe")),
+    "signed-other-digest": lambda case: signed_update(case, other_digest),
+    "signed-other-key": signed_other_key,
+    "signed-no-signature": lambda case: signed_update(case, without_signature),
 }
 
 
 def main():
-    if len(sys.argv) != 5 or sys.argv[1] not in CASES:
+    if len(sys.argv) not in (5, 6) or sys.argv[1] not in CASES:
         print(__doc__)
         return 2
-    name, update_exe, fixture_dir, work_dir = sys.argv[1:]
+    name, update_exe, fixture_dir, work_dir = sys.argv[1:5]
     shutil.rmtree(work_dir, ignore_errors=True)
     os.makedirs(work_dir)
-    case = Case(update_exe, fixture_dir, work_dir)
+    case = Case(update_exe, fixture_dir, work_dir, sys.argv[5] if len(sys.argv) == 6 else None)
     CASES[name](case)
     for failure in case.failures:
         print("FAILED: " + failure)

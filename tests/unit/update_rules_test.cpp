@@ -32,7 +32,13 @@ TEST(UpdateRules, InstallDirectoryIsTheTextBeforeTheLastSeparator) {
   } cases[] = {
       {u"C:\\Program Files\\Miravolt\\uninst.exe", u"C:\\Program Files\\Miravolt"},
       {u"C:\\a/b\\c/uninst.exe", u"C:\\a/b"},  // a backslash wins over later slashes
-      {u"\"C:\\Miravolt\\uninst.exe\" /S", u"\"C:\\Miravolt"},
+      // A quoted program path counts without its quotes and what follows them.
+      {u"\"C:\\Program Files\\Miravolt\\uninst.exe\" /S", u"C:\\Program Files\\Miravolt"},
+      {u"\"C:\\Miravolt\\uninst.exe", u"C:\\Miravolt"},  // no closing quote
+      {u"\"dir/sub/x\" /S", u"dir/sub"},
+      {u"\"\" C:\\x\\uninst.exe", u""},
+      // A quote elsewhere is text like any other.
+      {u"C:\\Mira\"volt\\uninst.exe", u"C:\\Mira\"volt"},
       {u"a/b", u"a/b"},  // the slash stands at the second position
       {u"dir/sub/x", u"dir/sub"},
       {u"/x", u""},
@@ -57,6 +63,44 @@ TEST(UpdateRules, FileNameIsEverythingAfterTheLastSlash) {
       {u"", u""},
   };
   for (const auto& c : cases) EXPECT_EQ(FileNameFromUrl(c.url), c.name) << Narrow(c.url);
+}
+
+TEST(UpdateRules, OnlyAPlainFileNameCanNameTheInstaller) {
+  const struct {
+    std::u16string name;
+    bool safe;
+  } cases[] = {
+      {u"setup.exe", true},
+      {u"Miravolt Setup 2.0.exe", true},
+      {u"安装.exe", true},
+      {u"setup", true},
+      {u"..setup.exe", true},
+      {u"console.exe", true},
+      {u"", false},
+      {u".", false},
+      {u"..", false},
+      {u"..\\..\\..\\evil.exe", false},
+      {u"x\\setup.exe", false},
+      {u"C:evil.exe", false},
+      {u"setup.exe:stream", false},
+      {u"setup.exe?v=2", false},
+      {u"set*up.exe", false},
+      {u"a<b.exe", false},
+      {u"a>b.exe", false},
+      {u"a|b.exe", false},
+      {u"a\"b.exe", false},
+      {u"a\tb.exe", false},
+      {std::u16string(u"a\0b.exe", 7), false},
+      {u"setup.exe.", false},
+      {u"setup.exe ", false},
+      {u"...", false},
+      {u"CON", false},
+      {u"nul.exe", false},
+      {u"Com1.txt", false},
+      {u"LPT9", false},
+      {u"COM0", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSafeInstallerName(c.name), c.safe) << Narrow(c.name);
 }
 
 TEST(UpdateRules, DeclaredLengthReadsLikeTheLongConversion) {
@@ -178,6 +222,60 @@ TEST(UpdateRules, DigestsAreSpeltInSixtyFourHexDigitsOfEitherCase) {
     EXPECT_FALSE(DigestMatchesHex(c.text, other)) << Narrow(c.text);
   }
   EXPECT_EQ(Sha256FromHex(upper), abc);
+}
+
+TEST(UpdateRules, KeysAndSignaturesAreSpeltIn128HexDigits) {
+  std::u16string hex;
+  PublisherKey bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<std::uint8_t>(i * 37 + 5);
+    const char16_t* const kDigits = u"0123456789abcdef";
+    hex += kDigits[bytes[i] >> 4];
+    hex += kDigits[bytes[i] & 0xF];
+  }
+  std::u16string upper = hex;
+  for (char16_t& c : upper) c = c >= u'a' ? c - u'a' + u'A' : c;
+  const struct {
+    std::u16string text;
+    bool well_formed;
+  } cases[] = {
+      {hex, true},
+      {upper, true},
+      {hex.substr(1), false},
+      {hex + u"0", false},
+      {u"04" + hex.substr(2), true},
+      {u"04" + hex, false},  // the point's 04 prefix is not part of the key text
+      {hex.substr(0, 127) + u"x", false},
+      {u"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PublisherKeyFromHex(c.text).has_value(), c.well_formed) << Narrow(c.text);
+    EXPECT_EQ(PublisherSignatureFromHex(c.text).has_value(), c.well_formed) << Narrow(c.text);
+  }
+  EXPECT_EQ(PublisherKeyFromHex(upper), bytes);
+  EXPECT_EQ(PublisherSignatureFromHex(hex), bytes);
+}
+
+TEST(UpdateRules, TheSignedTextNamesEveryValueOnALineOfItsOwn) {
+  const std::u16string sha = u"BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
+  const struct {
+    const char* name;
+    SignedValues values;
+    std::string text;
+  } cases[] = {
+      {"all values, digest lowered",
+       {u"Miravolt", u"2.0", u"http://h/files/setup.exe", sha},
+       "miravolt-update-signature-1\nMiravolt\n2.0\nhttp://h/files/setup.exe\n"
+       "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n"},
+      // Empty values keep their line, so that no value can slide into another's place.
+      {"empty values", {u"", u"", u"", u""}, "miravolt-update-signature-1\n\n\n\n\n"},
+      {"UTF-8",
+       {u"米拉", u"1.0", u"u", u"d"},
+       "miravolt-update-signature-1\n\xE7\xB1\xB3\xE6\x8B\x89\n1.0\nu\nd\n"},
+      {"line break in a value", {u"Miravolt", u"2.0\n", u"u", u"d"}, ""},
+      {"carriage return in a value", {u"Miravolt", u"2.0", u"u\rx", u"d"}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SignedDescriptionText(c.values), c.text) << c.name;
 }
 
 }  // namespace

@@ -110,27 +110,33 @@ std::wstring FixturePath(const wchar_t* name) {
   return path + L"\\fixtures\\" + name;
 }
 
-void SetUninstallCommand(const std::wstring& product_key, const std::wstring& command) {
+void SetUninstallValue(const std::wstring& product_key, const wchar_t* name,
+                       const std::wstring& text) {
   fx::UniqueKey key;
   ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kUninstallKey + product_key).c_str(), 0, nullptr,
                               0, KEY_SET_VALUE, nullptr, key.put(), nullptr),
             ERROR_SUCCESS);
-  const DWORD bytes = static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t));
-  ASSERT_EQ(::RegSetValueExW(key.get(), L"UninstallString", 0, REG_SZ,
-                             reinterpret_cast<const BYTE*>(command.c_str()), bytes),
+  const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
+  ASSERT_EQ(::RegSetValueExW(key.get(), name, 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(text.c_str()), bytes),
             ERROR_SUCCESS);
 }
 
+void SetUninstallCommand(const std::wstring& product_key, const std::wstring& command) {
+  SetUninstallValue(product_key, L"UninstallString", command);
+}
+
 // An installed copy for key: its uninstall entry names install_dir, whose version file holds
-// version_file ("" for none).
+// version_file ("" for none), and declares display_version (empty when "").
 void InstallCopy(const std::wstring& key, const std::wstring& install_dir,
-                 const std::string& version_file) {
+                 const std::string& version_file, const std::wstring& display_version = L"") {
   // Parents too: the test may be the first to use the folder.
   ::SHCreateDirectoryExW(nullptr, install_dir.c_str(), nullptr);
   const std::wstring path = install_dir + L"\\version.ini";
   ::DeleteFileW(path.c_str());
   if (!version_file.empty()) fixtures::WriteFileBytes(path, version_file);
   SetUninstallCommand(key, install_dir + L"\\uninst.exe");
+  SetUninstallValue(key, L"DisplayVersion", display_version);
 }
 
 // The update server's answers: the description at "/updates/Update.ini", the installer at
@@ -160,18 +166,31 @@ class UpdateDialogTest : public ::testing::Test {
   fx::Application app_;
 };
 
-TEST_F(UpdateDialogTest, TheTitleFramesTheDisplayNameWhole) {
+TEST_F(UpdateDialogTest, TheWindowTitleFramesTheDisplayNameWhole) {
   const struct {
     std::wstring display_name;
     std::wstring title;
   } cases[] = {
       {L"", L"「」升级程序"},
       {L"Miravolt Beta 2", L"「Miravolt Beta 2」升级程序"},
+      {L"米拉", L"「米拉」升级程序"},
   };
+  // The description never comes, so nothing is reported while the window is looked at.
+  fixtures::LoopbackHttpServer server([](const fixtures::HttpRequestSeen&) {
+    fixtures::HttpResponse response;
+    response.body = "[Update]\r\n";
+    response.hold_after = 0;
+    return response;
+  });
   for (const auto& c : cases) {
-    CUpdateDlg dialog(L"", L"", L"", L"", c.display_name);
-    EXPECT_EQ(dialog.title(), c.title);
+    CUpdateDlg dialog(server.Url(L"/updates/Update.ini"), L"MiravoltUpdateTest\\title", L"", L"",
+                      c.display_name);
+    ASSERT_TRUE(dialog.Create(nullptr));
+    wchar_t text[256] = {};
+    ::GetWindowTextW(dialog.hwnd(), text, 256);
+    EXPECT_EQ(std::wstring(text), c.title);
   }
+  server.Release();
 }
 
 TEST_F(UpdateDialogTest, WhileTheDescriptionDownloadsTheWindowShowsItsStateAndFollowsReports) {
@@ -179,7 +198,8 @@ TEST_F(UpdateDialogTest, WhileTheDescriptionDownloadsTheWindowShowsItsStateAndFo
   SetUninstallCommand(key, L"C:\\Apps\\Miravolt\\uninst.exe");
   fixtures::LoopbackHttpServer server([](const fixtures::HttpRequestSeen&) {
     fixtures::HttpResponse response;
-    response.body = "[Update]\r\n";
+    // Far more than one chunk: a worker that went on would write all of it.
+    response.body = "[Update]\r\n" + std::string(400000, ';');
     response.hold_after = 0;
     return response;
   });
@@ -229,13 +249,14 @@ TEST_F(UpdateDialogTest, WhileTheDescriptionDownloadsTheWindowShowsItsStateAndFo
     EXPECT_TRUE(::IsWindow(hwnd));
     EXPECT_EQ(TakeQuitCode(), -1);
   }
-  // The dialog is gone while its worker still waits for the body: the worker stops without
-  // reporting to anyone.
+  // The dialog is gone while its worker still waits for the body: the worker stops at its
+  // next chunk without reporting to anyone.
   server.Release();
   EXPECT_TRUE(server.WaitForFinishedConnections(1, kTimeoutMs));
   fixtures::PumpMessagesFor(200);
   EXPECT_TRUE(watcher.seen().empty());
   EXPECT_EQ(TakeQuitCode(), -1);
+  EXPECT_LT(fixtures::ReadFileBytes(work + L"\\Update.ini").size(), 400000u);
 }
 
 TEST_F(UpdateDialogTest, AFailedDescriptionDownloadShowsTheMessageAndQuitsWithOne) {
@@ -264,16 +285,20 @@ TEST_F(UpdateDialogTest, TheInstallerIsFetchedIntoTheWorkFolderUnderTheLastSegme
     std::string installed_file;  // the installed version file; "" for none
     std::wstring offered;
     std::wstring installed;
-    bool installer_file_exists;  // the 404 answer leaves it empty
+    // Whether the installer is fetched (into an empty file, on the 404 answer); a name that
+    // is no plain file name ends the update before anything is fetched or written.
+    bool fetched;
   };
   const Case cases[] = {
       {"plain name", "/files/setup.exe", L"setup.exe", "2.5", "[Update]\r\nAppVersion=1.7\r\n",
        L"2.5", L"1.7", true},
-      // "?" cannot stand in a file name: the download fails once the answer is in.
-      {"query part", "/files/setup.exe?v=2", L"setup.exe?v=2", "", "", L"1.0", L"1.0", false},
       // Without an installed version file the description stands for both.
       {"no version file", "/files/x/setup2.exe", L"setup2.exe", "3.0", "", L"3.0", L"3.0", true},
-      {"no InstallUrl", "", L"", "", "", L"1.0", L"1.0", false},
+      // "?" cannot stand in a file name.
+      {"query part", "/files/setup.exe?v=2", L"setup.exe?v=2", "", "", L"", L"", false},
+      {"no InstallUrl", "", L"", "", "", L"", L"", false},
+      // Would write (and run) MiravoltUpdateTest\evil.exe, beside the work folders.
+      {"path in the name", "/x/..\\evil.exe", L"..\\evil.exe", "", "", L"", L"", false},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -303,24 +328,31 @@ TEST_F(UpdateDialogTest, TheInstallerIsFetchedIntoTheWorkFolderUnderTheLastSegme
 
     ObservedUpdateDlg dialog(server.Url(L"/updates/ver.txt"), key, L"version.ini", L"",
                              L"Miravolt");
+    const std::wstring installer = work + L"\\" + c.installer_name;
+    ::DeleteFileW(installer.c_str());
     RunToTheFailureMessage(dialog);
-    EXPECT_EQ(dialog.stage(), 3);
-    EXPECT_EQ(dialog.status_at_end, L"正在下载安装程序。。。");
     // The description is stored as Update.ini whatever the URL called it.
     EXPECT_EQ(fixtures::ReadFileBytes(work + L"\\Update.ini"), description);
     EXPECT_FALSE(fixtures::PathExists(work + L"\\ver.txt"));
-    EXPECT_EQ(dialog.transfer_url(), installer_url);
-    EXPECT_EQ(dialog.transfer_target(), work + L"\\" + c.installer_name);
-    EXPECT_EQ(dialog.offered_version(), c.offered);
-    EXPECT_EQ(dialog.installed_version(), c.installed);
-    if (!c.install_path.empty()) {
-      const auto requests = server.requests();
+    const auto requests = server.requests();
+    if (c.fetched) {
+      EXPECT_EQ(dialog.stage(), 3);
+      EXPECT_EQ(dialog.status_at_end, L"正在下载安装程序。。。");
+      EXPECT_EQ(dialog.transfer_url(), installer_url);
+      EXPECT_EQ(dialog.transfer_target(), installer);
+      EXPECT_EQ(dialog.offered_version(), c.offered);
+      EXPECT_EQ(dialog.installed_version(), c.installed);
       ASSERT_EQ(requests.size(), 2u);
       EXPECT_EQ(requests[1].target, c.install_path);
-    }
-    if (c.installer_file_exists) {
-      EXPECT_TRUE(fixtures::PathExists(dialog.transfer_target()));
-      EXPECT_EQ(fixtures::ReadFileBytes(dialog.transfer_target()), "");
+      EXPECT_TRUE(fixtures::PathExists(installer));
+      EXPECT_EQ(fixtures::ReadFileBytes(installer), "");
+    } else {
+      EXPECT_EQ(dialog.stage(), 2);
+      EXPECT_EQ(dialog.status_at_end, L"正在检查最新版本。。。");
+      EXPECT_EQ(requests.size(), 1u);
+      if (!c.installer_name.empty()) {
+        EXPECT_FALSE(fixtures::PathExists(installer));
+      }
     }
   }
 }
@@ -339,7 +371,8 @@ TEST_F(UpdateDialogTest, ClosingTheWindowByHandQuitsWithItsOwnCode) {
     SCOPED_TRACE(c.name);
     fixtures::LoopbackHttpServer server([](const fixtures::HttpRequestSeen&) {
       fixtures::HttpResponse response;
-      response.body = std::string(20000, 'x');
+      // Far more than one chunk: a worker that went on would write all of it.
+      response.body = std::string(400000, 'x');
       response.hold_after = 0;
       return response;
     });
@@ -359,6 +392,10 @@ TEST_F(UpdateDialogTest, ClosingTheWindowByHandQuitsWithItsOwnCode) {
     EXPECT_TRUE(server.WaitForFinishedConnections(1, kTimeoutMs));
     fixtures::PumpMessagesFor(100);
     EXPECT_TRUE(watcher.seen().empty());
+    EXPECT_LT(
+        fixtures::ReadFileBytes(fixtures::TempFolder() + L"MiravoltUpdateTest\\closed\\Update.ini")
+            .size(),
+        400000u);
   }
 }
 
@@ -404,15 +441,27 @@ TEST_F(UpdateDialogTest, TheInstallationStepClosesTheClientRunsTheInstallerAndRe
 
   struct Case {
     const char* name;
-    const wchar_t* client_title;  // a running client window with this title, or none
+    const wchar_t* window_title;  // title of a running window that ignores WM_CLOSE
+    const wchar_t* client_title;  // argument 4
     bool client_installed;        // the client program lies in the install directory
+    int closes;                   // close requests the window receives
     std::string expected_log;
   };
+  // The installer runs for a while: the client is started only after its end.
   const Case cases[] = {
-      {"client running and installed", L"Miravolt Client Under Test", true,
+      {"client running and installed", L"Miravolt Client Under Test", L"Miravolt Client Under Test",
+       true, 1,
        "installer\n"
+       "installer-end\n"
        "client-started\n"},
-      {"no client window, none installed", nullptr, false, "installer\n"},
+      {"no client window, none installed", L"Miravolt Another Window", L"Miravolt No Such Window",
+       false, 0,
+       "installer\n"
+       "installer-end\n"},
+      // An empty title names no client, not some untitled window.
+      {"empty client title", L"", L"", false, 0,
+       "installer\n"
+       "installer-end\n"},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -429,18 +478,17 @@ TEST_F(UpdateDialogTest, TheInstallationStepClosesTheClientRunsTheInstallerAndRe
     ::DeleteFileW(log.c_str());
     ::SetEnvironmentVariableW(L"MIRAVOLT_FIXTURE_LOG", log.c_str());
     ::SetEnvironmentVariableW(L"MIRAVOLT_INSTALLER_EXIT", L"5");
+    ::SetEnvironmentVariableW(L"MIRAVOLT_INSTALLER_SLEEP_MS", L"1000");
 
     std::string description;
     fixtures::LoopbackHttpServer server(UpdateFiles(&description, &installer_bytes));
     description = "[Update]\r\nInstallUrl=" + Narrow(server.Url(L"/files/setup.exe")) + "\r\n";
 
     IgnoringClientWindow::closes = 0;
-    std::unique_ptr<IgnoringClientWindow> client;
-    if (c.client_title) client = std::make_unique<IgnoringClientWindow>(c.client_title);
+    IgnoringClientWindow client(c.window_title);
     fixtures::MessageBoxWatcher watcher;
     ObservedUpdateDlg dialog(server.Url(L"/updates/Update.ini"), key, L"version.ini",
-                             c.client_title ? c.client_title : L"Miravolt No Such Window",
-                             L"Miravolt");
+                             c.client_title, L"Miravolt");
     dialog.DoModal();
 
     // The installer's own exit code does not matter.
@@ -450,7 +498,7 @@ TEST_F(UpdateDialogTest, TheInstallationStepClosesTheClientRunsTheInstallerAndRe
     EXPECT_EQ(dialog.status_at_end, L"正在安装新版本。。。");
     // The close request was posted once to the running client, which ignored it.
     fixtures::PumpMessagesFor(100);
-    EXPECT_EQ(IgnoringClientWindow::closes, c.client_title ? 1 : 0);
+    EXPECT_EQ(IgnoringClientWindow::closes, c.closes);
     // The restarted client is not waited for: give it time to write its line.
     std::string written;
     const ULONGLONG deadline = ::GetTickCount64() + kTimeoutMs;
@@ -461,6 +509,7 @@ TEST_F(UpdateDialogTest, TheInstallationStepClosesTheClientRunsTheInstallerAndRe
   }
   ::SetEnvironmentVariableW(L"MIRAVOLT_FIXTURE_LOG", nullptr);
   ::SetEnvironmentVariableW(L"MIRAVOLT_INSTALLER_EXIT", nullptr);
+  ::SetEnvironmentVariableW(L"MIRAVOLT_INSTALLER_SLEEP_MS", nullptr);
 }
 
 TEST_F(UpdateDialogTest, AnOfferedVersionNotNewerThanTheInstalledOneInstallsNothing) {
@@ -469,6 +518,7 @@ TEST_F(UpdateDialogTest, AnOfferedVersionNotNewerThanTheInstalledOneInstallsNoth
     std::string offered;         // "AppVersion" of the description; "" for none
     std::string installed_file;  // the installed version file; "" for none
     bool up_to_date;
+    std::wstring display_version = L"";  // of the uninstall entry
   };
   const Case cases[] = {
       {"1.2 offered, 1.10 installed", "1.2", "[Update]\r\nAppVersion=1.10\r\n", true},
@@ -479,6 +529,12 @@ TEST_F(UpdateDialogTest, AnOfferedVersionNotNewerThanTheInstalledOneInstallsNoth
       {"2.0 offered, none installed", "2.0", "[Update]\r\n", false},
       // Nothing to compare: the description is followed as it stands.
       {"no installed version file", "0.1", "", false},
+      // Without a version file the uninstall entry says what is installed.
+      {"2.0 offered, DisplayVersion 2.1", "2.0", "", true, L"2.1"},
+      {"2.2 offered, DisplayVersion 2.1", "2.2", "", false, L"2.1"},
+      // The installed copy's own file comes first.
+      {"2.0 offered, 1.0 installed, DisplayVersion 3.0", "2.0", "[Update]\r\nAppVersion=1.0\r\n",
+       false, L"3.0"},
   };
   const wchar_t kClientTitle[] = L"Miravolt Up To Date Client";
   int index = 0;
@@ -487,7 +543,7 @@ TEST_F(UpdateDialogTest, AnOfferedVersionNotNewerThanTheInstalledOneInstallsNoth
     const std::wstring key = L"MiravoltUpdateTest\\version" + std::to_wstring(index++);
     const std::wstring work = fixtures::TempFolder() + key;
     InstallCopy(key, fixtures::TempFolder() + L"MiravoltUpdateTest\\VersionInstalled" + key.back(),
-                c.installed_file);
+                c.installed_file, c.display_version);
     ::DeleteFileW((work + L"\\setup.exe").c_str());
 
     std::string description;
@@ -589,7 +645,7 @@ TEST_F(UpdateDialogTest, TheInstallerRunsOnlyWhenItMatchesTheDescribedDigest) {
       EXPECT_EQ(dialog.stage(), 4);
       fixtures::PumpMessagesFor(100);
       EXPECT_EQ(IgnoringClientWindow::closes, 1);
-      EXPECT_EQ(LogKinds(log), "installer\n");
+      EXPECT_EQ(LogKinds(log), "installer\ninstaller-end\n");
     } else {
       RunToTheFailureMessage(dialog);
       EXPECT_EQ(dialog.stage(), 3);

@@ -147,10 +147,8 @@ TEST_F(DownloadWorkerTest, WritesTheBodyAndReportsProgressPerChunkThenDone) {
   EXPECT_EQ(window_.Endings(), std::vector<WPARAM>{3});
   EXPECT_EQ(window_.reports().back().kind, 3u);
   EXPECT_FALSE(window_.reports().back().sent);
-  const std::vector<LPARAM> progress = window_.Progress();
-  ASSERT_GE(progress.size(), 3u);  // chunks of at most 4000 bytes
-  for (std::size_t i = 0; i + 1 < progress.size(); ++i) EXPECT_LE(progress[i], progress[i + 1]);
-  EXPECT_EQ(progress.back(), 100);
+  // One report per chunk of 4000 bytes: 4000, 8000, then the last 2000.
+  EXPECT_EQ(window_.Progress(), (std::vector<LPARAM>{40, 80, 100}));
   for (const Report& r : window_.reports()) {
     if (r.kind == kReportProgress) {
       EXPECT_TRUE(r.sent);
@@ -286,18 +284,19 @@ TEST_F(DownloadWorkerTest, TheDoneReportCarriesTheStageReadWhenTheDownloadEnds) 
 }
 
 TEST_F(DownloadWorkerTest, AWorkerReportsNothingOnceTheWindowIsGone) {
-  const std::string body = Pattern(20000);
-  fixtures::LoopbackHttpServer server(AnswerWith(body, 100));
+  // Far more than one chunk, and nothing of it sent until the window is marked gone.
+  const std::string body = Pattern(400000);
+  fixtures::LoopbackHttpServer server(AnswerWith(body, 0));
   const std::wstring target = TempFile(L"abandoned.bin");
   Start(server.Url(L"/held"), target);
   ASSERT_TRUE(server.WaitForRequests(1, kReportTimeoutMs));
-  // As the dialog does when its window is destroyed.
+  // As the dialog does when its window is destroyed. The window itself stays, so a report the
+  // worker still made would be seen here.
   link_->window_gone = true;
-  window_.Destroy();
   server.Release();
   // The worker stops at its next chunk and closes its connection.
   ASSERT_TRUE(server.WaitForFinishedConnections(1, kReportTimeoutMs));
-  fixtures::PumpMessagesFor(200);
+  fixtures::PumpMessagesFor(300);
   EXPECT_TRUE(window_.reports().empty());
   EXPECT_LT(fixtures::ReadFileBytes(target).size(), body.size());
 }
