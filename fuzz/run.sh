@@ -4,11 +4,14 @@
 # crashed or broke a check. See fuzz/README.md.
 #
 #   fuzz/run.sh [--time SECONDS] [--targets a,b,...] [--build-dir DIR] [--list]
+#               [--no-setup] [--build-only | --no-build]
 #
-#   --time      seconds per target (default 30)
-#   --targets   which targets, comma-separated (default all; --list shows them)
-#   --build-dir where the targets are built and the grown corpora kept (default build/fuzz)
-#   --list      print the target names and stop
+#   --time       seconds per target (default 30)
+#   --targets    which targets, comma-separated (default all; --list shows them)
+#   --build-dir  where the targets are built and the grown corpora kept (default build/fuzz)
+#   --list       print the target names and stop
+#   --no-setup   skip scripts/setup.sh (the machine is set up already, as in the test run)
+#   --build-only build the targets and stop; --no-build runs what was built before
 #
 # Exit code: 0 when no target found anything, 1 when one did (or a build failed), 2 for a usage
 # error.
@@ -20,6 +23,9 @@ all_targets=(url_split answer_line content_length text_file registry_path page_n
   report_escape update_rules)
 
 seconds=30
+setup=1
+build=1
+run=1
 targets=("${all_targets[@]}")
 build_dir="$repo/build/fuzz"
 while (($#)); do
@@ -28,7 +34,10 @@ while (($#)); do
     --targets) IFS=, read -r -a targets <<<"$2"; shift 2 ;;
     --build-dir) build_dir=$(realpath -m "$2"); shift 2 ;;
     --list) printf '%s\n' "${all_targets[@]}"; exit 0 ;;
-    -h | --help) sed -n '2,15p' "$self"; exit 0 ;;
+    --no-setup) setup=0; shift ;;
+    --build-only) run=0; shift ;;
+    --no-build) build=0; shift ;;
+    -h | --help) sed -n '2,17p' "$self"; exit 0 ;;
     *) echo "unknown argument: $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -40,14 +49,17 @@ done
 
 # clang with its libFuzzer runtime comes with the project's own setup, which installs what is
 # missing and only checks on a ready machine.
-"$repo/scripts/setup.sh" >&2
+if ((setup)); then "$repo/scripts/setup.sh" >&2; fi
 
-echo "building the fuzz targets in $build_dir ..." >&2
-mkdir -p "$build_dir"
-cmake -S "$repo/fuzz" -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ >"$build_dir/configure.log" 2>&1 ||
-  { cat "$build_dir/configure.log" >&2; exit 1; }
-cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]/#/fuzz_}" >"$build_dir/build.log" 2>&1 ||
-  { tail -50 "$build_dir/build.log" >&2; exit 1; }
+if ((build)); then
+  echo "building the fuzz targets in $build_dir ..." >&2
+  mkdir -p "$build_dir"
+  cmake -S "$repo/fuzz" -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ >"$build_dir/configure.log" 2>&1 ||
+    { cat "$build_dir/configure.log" >&2; exit 1; }
+  cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]/#/fuzz_}" >"$build_dir/build.log" 2>&1 ||
+    { tail -50 "$build_dir/build.log" >&2; exit 1; }
+fi
+((run)) || exit 0
 
 # Every finding ends the run at once with a stack, so the saved input is the one at fault.
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:print_summary=1

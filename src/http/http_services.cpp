@@ -89,7 +89,15 @@ std::wstring PostDataToUrl(CBaseDHtmlPgDlg&, const std::wstring& url, BSTR data,
     if (const auto error = request.Read(block.data(), kAnswerBlockBytes, &read)) {
       return ReportPostFailure(error);
     }
-    if (read == 0) break;
+    if (read == 0) {
+      // A connection closed early ends the body without an error; only the announced length
+      // tells that the line was cut, and a cut line is no answer.
+      const std::optional<ULONGLONG> announced = request.ContentLength();
+      if (announced && *announced > answer.size()) {
+        return ReportPostFailure(ERROR_INTERNET_CONNECTION_ABORTED);
+      }
+      break;
+    }
     answer.append(block.data(), read);
   }
   return fx::ToWide(http::FirstLineOfAnswer(answer));

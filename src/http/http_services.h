@@ -19,8 +19,9 @@ std::wstring GetStringFromUrl(CBaseDHtmlPgDlg& window, const std::wstring& url,
 // POSTs the first length bytes of data's storage (UTF-16LE, at most all of it; nothing for a
 // negative length) with headers, or a form content type when headers is empty. The first line
 // of a 200 answer; empty otherwise. A failure while connecting, sending or reading is shown
-// in the application message box with its error number. Throws PlatformError only when no
-// internet session can be opened.
+// in the application message box with its error number; an answer that ends before its
+// announced length and before its first line ends counts as a failed read. Throws
+// PlatformError only when no internet session can be opened.
 std::wstring PostDataToUrl(CBaseDHtmlPgDlg& window, const std::wstring& url, BSTR data, int length,
                            const std::wstring& headers);
 

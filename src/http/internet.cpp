@@ -18,6 +18,18 @@ static_assert(kFlagIgnoreCertCnInvalid == INTERNET_FLAG_IGNORE_CERT_CN_INVALID);
 static_assert(kRelaxedSecurityFlags ==
               (SECURITY_FLAG_IGNORE_REVOCATION | SECURITY_FLAG_IGNORE_UNKNOWN_CA));
 
+// Every session carries the time-outs that Windows documents as its defaults, so a server
+// that accepts and then never answers ends the transfer on Windows and under Wine alike (Wine
+// sets no limit of its own, and the transfers of pages run on the UI thread). Documented
+// defaults of the platform's internet settings, HKLMConnectTimeOut, HKLMSendTimeOut and
+// HKLMReceiveTimeOut:
+// https://learn.microsoft.com/en-us/windows-hardware/customize/desktop/unattend/microsoft-windows-ie-clientnetworkprotocolimplementation-hklmconnecttimeout
+// https://learn.microsoft.com/en-us/windows-hardware/customize/desktop/unattend/microsoft-windows-ie-clientnetworkprotocolimplementation-hklmsendtimeout
+// https://learn.microsoft.com/en-us/windows-hardware/customize/desktop/unattend/microsoft-windows-ie-clientnetworkprotocolimplementation-hklmreceivetimeout
+constexpr DWORD kDefaultConnectTimeoutMs = 60000;
+constexpr DWORD kDefaultSendTimeoutMs = 30000;
+constexpr DWORD kDefaultReceiveTimeoutMs = 30000;
+
 ErrorCode ResultOf(BOOL ok) { return ok ? ERROR_SUCCESS : ::GetLastError(); }
 
 // A handle that came back null with no error code set still counts as a failure.
@@ -37,9 +49,15 @@ std::wstring SessionAgent() {
 
 ErrorCode InternetSession::Open() {
   const std::wstring agent = SessionAgent();
-  return Adopt(::InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr /*proxy*/,
-                               nullptr /*bypass*/, 0 /*flags*/),
-               handle_);
+  const ErrorCode error = Adopt(::InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG,
+                                                nullptr /*proxy*/, nullptr /*bypass*/, 0 /*flags*/),
+                                handle_);
+  if (error) return error;
+  // A refused option leaves the platform's own value, which is no reason to give up.
+  (void)SetOption(INTERNET_OPTION_CONNECT_TIMEOUT, kDefaultConnectTimeoutMs);
+  (void)SetOption(INTERNET_OPTION_SEND_TIMEOUT, kDefaultSendTimeoutMs);
+  (void)SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, kDefaultReceiveTimeoutMs);
+  return ERROR_SUCCESS;
 }
 
 ErrorCode InternetSession::SetOption(DWORD option, DWORD value) {
@@ -70,6 +88,10 @@ void HttpRequest::RelaxSecurityFlags() {
   flags |= kRelaxedSecurityFlags;
   // A request that refuses the relaxation still goes out with the platform's own checks.
   ::InternetSetOptionW(handle_.get(), INTERNET_OPTION_SECURITY_FLAGS, &flags, sizeof(flags));
+}
+
+ErrorCode HttpRequest::SetOption(DWORD option, DWORD value) {
+  return ResultOf(::InternetSetOptionW(handle_.get(), option, &value, sizeof(value)));
 }
 
 ErrorCode HttpRequest::AddHeaders(std::wstring_view headers, DWORD modifiers) {
@@ -133,6 +155,10 @@ ErrorCode OpenHttpRequest(const InternetSession& session, const std::wstring& se
   if (const ErrorCode error = connection.Open(session, server, port)) return error;
   if (const ErrorCode error = request.Open(connection, verb, object, flags)) return error;
   request.RelaxSecurityFlags();
+  // Wine's requests take no send or receive time-out from their session, so the request gets
+  // its own as well; on Windows these are the values it inherits anyway.
+  (void)request.SetOption(INTERNET_OPTION_SEND_TIMEOUT, kDefaultSendTimeoutMs);
+  (void)request.SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, kDefaultReceiveTimeoutMs);
   return ERROR_SUCCESS;
 }
 

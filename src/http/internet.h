@@ -24,7 +24,8 @@ std::wstring SessionAgent();
 class InternetSession {
  public:
   // Opens with the agent above, the preconfigured proxy access of the process, no proxy or
-  // bypass list of its own and no flags.
+  // bypass list of its own and no flags, and sets the connect, send and receive time-outs to
+  // the values Windows documents as its defaults (60, 30 and 30 seconds).
   ErrorCode Open();
   ErrorCode SetOption(DWORD option, DWORD value);
   HINTERNET get() const { return handle_.get(); }
@@ -50,6 +51,7 @@ class HttpRequest {
                  DWORD flags);
   // Adds the relaxed certificate checks to the request's security flags.
   void RelaxSecurityFlags();
+  ErrorCode SetOption(DWORD option, DWORD value);
   ErrorCode AddHeaders(std::wstring_view headers, DWORD modifiers);
   // Sends the request with additional header text and a complete body.
   ErrorCode Send(std::wstring_view headers, const void* body, DWORD body_bytes);
@@ -68,8 +70,8 @@ class HttpRequest {
   fx::UniqueInternet handle_;
 };
 
-// Connects to server and port and opens a request there with the relaxed security flags;
-// the code of the first step that failed.
+// Connects to server and port and opens a request there with the relaxed security flags and
+// the send and receive time-outs of the session; the code of the first step that failed.
 ErrorCode OpenHttpRequest(const InternetSession& session, const std::wstring& server,
                           INTERNET_PORT port, const wchar_t* verb, const std::wstring& object,
                           DWORD flags, HttpConnection& connection, HttpRequest& request);

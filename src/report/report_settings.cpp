@@ -1,6 +1,6 @@
 #include "report/report_settings.h"
 
-#include <array>
+#include <cstddef>
 
 #include "framework/owner.h"
 #include "framework/text.h"
@@ -21,8 +21,13 @@ constexpr wchar_t kFallbackInstallDate[] = L"1990-04-12";
 constexpr wchar_t kUninstallKey[] =
     L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
-// The adapter list is read into room for this many records and no more.
-constexpr std::size_t kAdapterRecords = 16;
+// The adapter list is read into room for 16 records of the 32-bit system's own layout, 648
+// bytes each (its lease times are 64-bit), and no more. The compiler's record can be smaller
+// (640 bytes on i686, whose time_t is 32-bit here) or larger (704 on x86_64), so the buffer is
+// sized in bytes; only the links and the address are read, and they lie before the lease times.
+constexpr std::size_t kAdapterBufferBytes = 10368;
+static_assert(kAdapterBufferBytes == 16 * 648, "16 records of the 32-bit system's layout");
+static_assert(offsetof(IP_ADAPTER_INFO, Address) < offsetof(IP_ADAPTER_INFO, LeaseObtained));
 
 }  // namespace
 
@@ -67,10 +72,14 @@ std::wstring InstallDateOfProgram() {
 }
 
 std::wstring ClientIdOfMachine() {
-  std::array<IP_ADAPTER_INFO, kAdapterRecords> adapters;
+  union {
+    IP_ADAPTER_INFO first;  // aligns the buffer for the records
+    BYTE bytes[kAdapterBufferBytes];
+  } adapters;
+  static_assert(sizeof adapters == kAdapterBufferBytes);
   ULONG size = sizeof adapters;
-  const DWORD result = ::GetAdaptersInfo(adapters.data(), &size);
-  return ClientIdFromAdapterList(result, adapters.data());
+  const DWORD result = ::GetAdaptersInfo(&adapters.first, &size);
+  return ClientIdFromAdapterList(result, &adapters.first);
 }
 
 std::wstring ClientIdFromAdapterList(DWORD result, const IP_ADAPTER_INFO* first) {

@@ -115,7 +115,7 @@ Outcome Download(const DownloadRequest& request) {
     ::SendMessageW(request.window, WM_UPDATE_NOTIFY, kReportProgress,
                    static_cast<LPARAM>(ProgressPercent(received, declared)));
   }
-  return Outcome::kDone;
+  return received < declared ? Outcome::kFailed : Outcome::kDone;  // cut short: not done
 }
 
 void RunWorker(const DownloadRequest& request) noexcept {

@@ -7,21 +7,33 @@ Directives in the test file's leading comment lines:
   // stdout: REGEX             a line of standard output must match (repeatable, in order)
   // stderr: REGEX             a line of standard error must match (repeatable, in order)
   // no-lib                    do not prepend the shared checks (lib/assert.js)
+  // http-server               run the loopback server of tests/fixtures/http_server.py during
+                               the test; the script gets its base URL in the variable SERVER
+  // http-request: REGEX       the server must have received a request whose request line
+                               matches (repeatable, in any order)
 Without --file, --args gives the host's whole argument list (usage tests).
 """
 import argparse
+import glob
 import os
 import re
+import shutil
 import subprocess
 import sys
+import time
 
 TIMEOUT_S = 120
+SERVER_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures",
+                             "http_server.py")
 
 
 def directives(text):
-    found = {"class": None, "exit": 0, "stdout": [], "stderr": [], "no-lib": False}
+    found = {"class": None, "exit": 0, "stdout": [], "stderr": [], "no-lib": False,
+             "http-server": False, "http-request": []}
     for line in text.splitlines():
-        m = re.match(r"\s*//\s*(class|exit|stdout|stderr|no-lib)\s*:?\s*(.*)$", line)
+        m = (re.match(r"\s*//\s*(http-server)()\s*$", line)
+             or re.match(r"\s*//\s*(http-request):\s*(.*)$", line)
+             or re.match(r"\s*//\s*(class|exit|stdout|stderr|no-lib)\s*:?\s*(.*)$", line))
         if not m:
             if line.strip() and not line.strip().startswith("//"):
                 break
@@ -31,8 +43,8 @@ def directives(text):
             found["class"] = value
         elif key == "exit":
             found["exit"] = int(value)
-        elif key == "no-lib":
-            found["no-lib"] = True
+        elif key in ("no-lib", "http-server"):
+            found[key] = True
         else:
             found[key].append(value)
     return found
@@ -50,6 +62,38 @@ def matches_in_order(patterns, text):
     return None
 
 
+class LoopbackServer:
+    """http_server.py in a state folder of its own; stops by itself if this runner dies."""
+
+    def __init__(self, work):
+        self.state = os.path.join(work, "server-%d" % os.getpid())
+        shutil.rmtree(self.state, ignore_errors=True)
+        os.makedirs(self.state)
+        self.process = subprocess.Popen([sys.executable, SERVER_SCRIPT, self.state, "200", "100"])
+        port_file = os.path.join(self.state, "port")
+        for _ in range(200):
+            if os.path.exists(port_file):
+                break
+            time.sleep(0.05)
+        with open(port_file) as f:
+            self.port = int(f.read())
+
+    def stop(self):
+        open(os.path.join(self.state, "stop"), "w").close()
+        try:
+            self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+    def request_lines(self):
+        lines = []
+        for name in sorted(glob.glob(os.path.join(self.state, "requests", "*.http"))):
+            with open(name, "rb") as f:
+                lines.append(f.read().split(b"\r\n", 1)[0].decode("latin-1"))
+        return lines
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True)
@@ -60,10 +104,15 @@ def main():
     parser.add_argument("--expect-exit", type=int, default=0)
     opts = parser.parse_args()
 
+    server = None
     if opts.file:
         with open(opts.file, encoding="utf-8") as f:
             source = f.read()
         want = directives(source)
+        if want["http-server"]:
+            os.makedirs(opts.work, exist_ok=True)
+            server = LoopbackServer(opts.work)
+            source = 'var SERVER = "http://127.0.0.1:%d";\n' % server.port + source
         if not want["no-lib"]:
             with open(opts.lib, encoding="utf-8") as f:
                 source = f.read() + "\n" + source
@@ -73,10 +122,14 @@ def main():
             f.write(source)
         args = (["--class", want["class"]] if want["class"] else []) + [combined]
     else:
-        want = {"exit": opts.expect_exit, "stdout": [], "stderr": []}
+        want = {"exit": opts.expect_exit, "stdout": [], "stderr": [], "http-request": []}
         args = opts.args or []
 
-    run = subprocess.run(["wine", opts.host] + args, capture_output=True, timeout=TIMEOUT_S)
+    try:
+        run = subprocess.run(["wine", opts.host] + args, capture_output=True, timeout=TIMEOUT_S)
+    finally:
+        if server:
+            server.stop()
     out = run.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
     err = run.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
     sys.stdout.write(out)
@@ -91,6 +144,10 @@ def main():
     missing = matches_in_order(want["stderr"], err)
     if missing is not None:
         problems.append("no standard error line matches %r" % missing)
+    received = server.request_lines() if server else []
+    for pattern in want["http-request"]:
+        if not any(re.search(pattern, line) for line in received):
+            problems.append("no request line matches %r (received: %r)" % (pattern, received))
     for p in problems:
         print("FAILED: " + p)
     return 1 if problems else 0

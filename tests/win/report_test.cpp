@@ -143,6 +143,43 @@ bool WaitUntilIdle(const report::ReportSettings& settings, DWORD timeout_ms) {
   return true;
 }
 
+// The creation date of this program's file in local time, read without the code under test:
+// through the file's attributes rather than an open handle.
+std::wstring ProgramCreationDate() {
+  wchar_t path[MAX_PATH] = {};
+  ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  WIN32_FILE_ATTRIBUTE_DATA attributes{};
+  SYSTEMTIME utc{};
+  SYSTEMTIME local{};
+  if (!::GetFileAttributesExW(path, GetFileExInfoStandard, &attributes) ||
+      !::FileTimeToSystemTime(&attributes.ftCreationTime, &utc) ||
+      !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+    return L"(unreadable)";
+  }
+  wchar_t text[16];
+  swprintf(text, 16, L"%04u-%02u-%02u", local.wYear, local.wMonth, local.wDay);
+  return text;
+}
+
+// The client ID of this machine, read without the code under test: the whole adapter list in a
+// buffer of the size the system asks for, then the first address that is not all zero, last
+// byte first. Empty when no adapter has one.
+std::wstring MachineClientId() {
+  ULONG size = 0;
+  if (::GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW || size == 0) return L"";
+  std::vector<unsigned char> buffer(size);
+  auto* first = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data());
+  if (::GetAdaptersInfo(first, &size) != ERROR_SUCCESS) return L"";
+  for (const IP_ADAPTER_INFO* adapter = first; adapter; adapter = adapter->Next) {
+    const BYTE* a = adapter->Address;
+    if ((a[0] | a[1] | a[2] | a[3] | a[4] | a[5]) == 0) continue;
+    wchar_t text[16];
+    swprintf(text, 16, L"%02X%02X%02X%02X%02X%02X", a[5], a[4], a[3], a[2], a[1], a[0]);
+    return text;
+  }
+  return L"";
+}
+
 // Settings whose values are known and whose endpoints are the server.
 void PointAt(report::ReportSettings& settings, const RequestLineServer& server) {
   settings.m_strReportUrl = server.Base() + L"/report";
@@ -282,11 +319,28 @@ TEST(ReportSenderTest, WaitLooksOnceWhenIdleAndAtMostTenTimesWhileRequestsHang) 
   EXPECT_EQ(report::WaitForReports(settings, 10), 1);
 }
 
-TEST(ReportSenderTest, ReportWaitServiceReturnsWithNothingInProgress) {
+TEST(ReportSenderTest, ReportWaitServiceWaitsForTheReportsOfTheProcessRecord) {
   CBaseDHtmlPgDlg window(L"a.html", L".container", nullptr);
-  ASSERT_EQ(report::TheReportSettings().m_pChannel->active, 0);
+  report::ReportSettings& settings = report::TheReportSettings();
+  ASSERT_EQ(settings.m_pChannel->active, 0);
   services::ReportWait(window);
-  SUCCEED();
+  EXPECT_EQ(settings.m_pChannel->active, 0);
+
+  // Two requests hang until the server lets go of them, which it does while the page waits.
+  RequestLineServer server(RequestLineServer::Mode::kHold);
+  ASSERT_NE(server.port(), 0);
+  PointAt(settings, server);
+  services::StartReport(window, L"bye", L"x");
+  ASSERT_TRUE(server.WaitForRequests(2, 20000));
+  ASSERT_EQ(settings.m_pChannel->active, 2);
+  std::thread release([&] {
+    ::Sleep(1500);
+    server.Stop();
+  });
+  services::ReportWait(window);
+  const std::int32_t in_progress = settings.m_pChannel->active;
+  release.join();
+  EXPECT_EQ(in_progress, 0) << "the wait ended while reports were in progress";
 }
 
 TEST(ReportSenderTest, WorkersStillRunningAtReleaseKeepTheSessionUntilTheyEnd) {
@@ -378,8 +432,8 @@ TEST(ReportSettingsTest, TheProcessRecordStartsWithItsDefaults) {
   EXPECT_EQ(settings.m_strTrackingID, L"UA-13579246-1");
   EXPECT_EQ(settings.m_strReportUrl, report::DefaultReportUrl());
   EXPECT_EQ(settings.m_strAnalyticsUrl, report::DefaultAnalyticsUrl());
-  EXPECT_EQ(settings.m_strInstallDate, report::InstallDateOfProgram());
-  EXPECT_EQ(settings.m_strClientID, report::ClientIdOfMachine());
+  EXPECT_EQ(settings.m_strInstallDate, ProgramCreationDate());
+  EXPECT_EQ(settings.m_strClientID, MachineClientId());
   EXPECT_EQ(settings.m_pChannel->session.get(), nullptr);
 
   // Both report endpoints have the form "http://" + host + "/report", with different hosts.
@@ -424,15 +478,11 @@ TEST(ClientIdTest, TheFirstAdapterWithAnAddressNamesTheMachine) {
   EXPECT_EQ(report::ClientIdFromAdapterList(ERROR_NO_DATA, list.records.data()), L"");
 }
 
-TEST(ClientIdTest, TheMachineIdIsTwelveUpperCaseDigitsOrEmpty) {
-  const std::wstring id = report::ClientIdOfMachine();
-  if (!id.empty()) {
-    EXPECT_EQ(id.size(), 12u) << id;
-    EXPECT_EQ(id.find_first_not_of(L"0123456789ABCDEF"), std::wstring::npos) << id;
-    EXPECT_NE(id, L"000000000000");
-  }
+TEST(ClientIdTest, TheMachineIdIsTheFirstAdapterAddressReversed) {
+  const std::wstring expected = MachineClientId();
+  EXPECT_EQ(report::ClientIdOfMachine(), expected);
   CBaseDHtmlPgDlg window(L"a.html", L".container", nullptr);
-  EXPECT_EQ(services::GetClientID(window), report::TheReportSettings().m_strClientID);
+  EXPECT_EQ(services::GetClientID(window), expected);
 }
 
 // Sets a file's creation, last-access and last-write times (UTC).
@@ -476,8 +526,9 @@ TEST(InstallDateTest, TheCreationDateInLocalTime) {
   EXPECT_EQ(report::CreationDateOfFile(path), L"1990-04-12");
   EXPECT_EQ(report::CreationDateOfFile(L""), L"1990-04-12");
 
-  const std::wstring program_date = report::InstallDateOfProgram();
+  const std::wstring program_date = ProgramCreationDate();
   EXPECT_NE(program_date, L"1990-04-12");
+  EXPECT_EQ(report::InstallDateOfProgram(), program_date);
   CBaseDHtmlPgDlg window(L"a.html", L".container", nullptr);
   EXPECT_EQ(services::GetInstallDate(window), program_date);
 }
