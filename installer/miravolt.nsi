@@ -105,7 +105,16 @@ FunctionEnd
 Section "Miravolt"
   SetOutPath "$INSTDIR"
   File "${PROGRAMS}/miravolt.exe"
+  ; The updater that started this installer waits for it from this folder: its file can be
+  ; renamed but not replaced while it runs. The renamed one goes at the next install or
+  ; uninstall; should even the rename fail, the installed updater stays rather than a question
+  ; being asked.
+  Delete "$INSTDIR\update.old"
+  Rename "$INSTDIR\update.exe" "$INSTDIR\update.old"
+  SetOverwrite try
   File "${PROGRAMS}/update.exe"
+  SetOverwrite on
+  Delete "$INSTDIR\update.old"
   SetOutPath "$INSTDIR\res"
   File /r "${PAGES}/*"
   SetOutPath "$INSTDIR"
@@ -140,6 +149,7 @@ FunctionEnd
 Section "Uninstall"
   Delete "$INSTDIR\${CLIENT}"
   Delete "$INSTDIR\update.exe"
+  Delete "$INSTDIR\update.old"
   Delete "$INSTDIR\${VERSION_FILE}"
   RMDir /r "$INSTDIR\res"
   Delete "$INSTDIR\${UNINSTALLER}"
