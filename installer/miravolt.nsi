@@ -41,6 +41,9 @@ BrandingText "${PRODUCT} ${VERSION}"
 !else
   InstallDir "$PROGRAMFILES32\${PRODUCT}"
 !endif
+; An update goes where the installed copy is, unless /D= names another folder. Read in the
+; installer's own registry view, the one the entry is written in.
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 
 ; Progress only: no question, no page to confirm, and the window closes itself when done.
 ShowInstDetails nevershow
@@ -94,11 +97,6 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${PRODUCT}"
 
 Function .onInit
   !insertmacro SelectViews
-  ; An update goes where the installed copy is, unless /D= names another folder.
-  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-  StrCmp $0 "" +3
-  IfFileExists "$0\*.*" 0 +2
-  StrCpy $INSTDIR $0
   Call WaitForClient
 FunctionEnd
 

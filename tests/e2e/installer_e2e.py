@@ -38,6 +38,7 @@ class Case:
         self.env["LANG"] = "C.UTF-8"
         self.env["LC_ALL"] = "C.UTF-8"
         self.started = []
+        self.install_dir = INSTALL_DIR
 
     def check(self, condition, message):
         if not condition:
@@ -72,7 +73,7 @@ class Case:
         return out.stdout.decode("utf-8").strip()
 
     def installed(self, name=""):
-        return os.path.join(self.unix_path(INSTALL_DIR), name)
+        return os.path.join(self.unix_path(self.install_dir), name)
 
     def entry(self):
         """The uninstall entry's values (name -> text; DWORDs as integers), or None."""
@@ -100,8 +101,13 @@ class Case:
         shutil.copy(os.path.join(self.build_dir, "miravolt-setup.exe"), target)
         return target
 
-    def install_current(self):
-        code = self.install(self.copy_installer("miravolt-setup.exe"), "/S")
+    def install_current(self, install_dir=None):
+        """A silent install, into install_dir (a path under WORK_DIR) when given."""
+        args = ["/S"]
+        if install_dir:
+            self.install_dir = self.windows_path(install_dir)
+            args.append("/D=" + self.install_dir)
+        code = self.install(self.copy_installer("miravolt-setup.exe"), *args)
         self.check(code == 0, "silent install: exit code %r" % code)
         return code == 0
 
@@ -131,7 +137,7 @@ class Case:
     def client_in_use(self):
         """Whether a running program holds the installed client's program file."""
         code, _ = self.wine(os.path.join(self.fixture_dir, "installed_probe.exe"), "in-use",
-                            INSTALL_DIR + "\\miravolt.exe", timeout=WAIT_TIMEOUT_S)
+                            self.install_dir + "\\miravolt.exe", timeout=WAIT_TIMEOUT_S)
         return code == 0
 
     def read_version_file(self):
@@ -319,7 +325,7 @@ def run_installed_updater(case, offered_version):
         deadline = time.time() + WAIT_TIMEOUT_S
         while not os.path.exists(log) and time.time() < deadline:
             time.sleep(0.1)
-        code, _ = case.wine(INSTALL_DIR + "\\update.exe", server.url("/updates/Update.ini"),
+        code, _ = case.wine(case.install_dir + "\\update.exe", server.url("/updates/Update.ini"),
                             PRODUCT, VERSION_FILE, title, PRODUCT)
     finally:
         server.stop()
@@ -329,9 +335,9 @@ def run_installed_updater(case, offered_version):
 
 
 def update(case):
-    """The installed updater installs the next version over the installed one and starts the
-    client again from the install folder."""
-    if not case.install_current():
+    """The installed updater installs the next version over the installed one, in the folder
+    the first installation was told, and starts the client again from there."""
+    if not case.install_current(os.path.join(case.work_dir, "programs")):
         return
     code, requests, kinds = run_installed_updater(case, case.next_version)
     case.check(code == 0, "updater exit code %r" % code)
@@ -341,9 +347,12 @@ def update(case):
     entry = case.entry() or {}
     case.check(entry.get("DisplayVersion") == case.next_version, "entry %r" % entry)
     case.check(entry.get("SourceID") == "miravolt-setup-next.exe", "entry %r" % entry)
-    case.check(entry.get("UninstallString") == INSTALL_DIR + "\\uninstall.exe", "entry %r" % entry)
+    case.check(entry.get("UninstallString") == case.install_dir + "\\uninstall.exe",
+               "entry %r" % entry)
     case.check(case.read_version_file() == case.version_file(case.next_version),
                "version file %r" % case.read_version_file())
+    case.check(not os.path.exists(case.unix_path(INSTALL_DIR)),
+               "the update went to the default folder")
     deadline = time.time() + WAIT_TIMEOUT_S
     while not case.client_in_use() and time.time() < deadline:
         time.sleep(0.5)
