@@ -8,13 +8,14 @@ miravolt-setup-next.exe (NEXT_VERSION) and the programs of the same build; FIXTU
 installed_probe.exe and stand_in_client.exe; WORK_DIR is emptied and used for the case's files.
 Every case leaves the prefix without the installation: it uninstalls at its end.
 """
-import http.server
 import os
 import shutil
 import subprocess
 import sys
-import threading
 import time
+
+import update_e2e
+from update_e2e import UpdateServer
 
 PRODUCT = "Miravolt"
 UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Miravolt"
@@ -26,23 +27,17 @@ RUN_TIMEOUT_S = 120
 WAIT_TIMEOUT_S = 30
 
 
-class Case:
+class Case(update_e2e.Case):
+    """The update tests' case (environment, checks, path conversions) with the installation
+    this build's installer makes."""
+
     def __init__(self, build_dir, fixture_dir, version, next_version, work_dir):
+        super().__init__(None, fixture_dir, work_dir)
         self.build_dir = build_dir
-        self.fixture_dir = fixture_dir
         self.version = version
         self.next_version = next_version
-        self.work_dir = work_dir
-        self.failures = []
-        self.env = dict(os.environ)
-        self.env["LANG"] = "C.UTF-8"
-        self.env["LC_ALL"] = "C.UTF-8"
         self.started = []
         self.install_dir = INSTALL_DIR
-
-    def check(self, condition, message):
-        if not condition:
-            self.failures.append(message)
 
     def wine(self, *args, timeout=RUN_TIMEOUT_S):
         """Runs a program to its end: (exit code or None when it did not end, stdout text)."""
@@ -56,21 +51,11 @@ class Case:
             return None, out.decode("utf-8", "replace")
         return proc.returncode, out.decode("utf-8", "replace")
 
-    def start(self, *args):
-        proc = subprocess.Popen(["wine"] + list(args), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, env=self.env)
+    def start(self, program, *args):
+        """Starts a program that finish() ends if it still runs."""
+        proc = super().start(program, *args)
         self.started.append(proc)
         return proc
-
-    def windows_path(self, path):
-        out = subprocess.run(["winepath", "-w", path], capture_output=True, env=self.env,
-                             timeout=WAIT_TIMEOUT_S)
-        return out.stdout.decode("utf-8").strip()
-
-    def unix_path(self, path):
-        out = subprocess.run(["winepath", "-u", path], capture_output=True, env=self.env,
-                             timeout=WAIT_TIMEOUT_S)
-        return out.stdout.decode("utf-8").strip()
 
     def installed(self, name=""):
         return os.path.join(self.unix_path(self.install_dir), name)
@@ -136,7 +121,7 @@ class Case:
 
     def client_in_use(self):
         """Whether a running program holds the installed client's program file."""
-        code, _ = self.wine(os.path.join(self.fixture_dir, "installed_probe.exe"), "in-use",
+        code, _ = self.wine(self.fixture("installed_probe.exe"), "in-use",
                             self.install_dir + "\\miravolt.exe", timeout=WAIT_TIMEOUT_S)
         return code == 0
 
@@ -187,7 +172,7 @@ def install(case):
     four_part = case.version + ".0"
     for program, description in (("miravolt.exe", "Miravolt"),
                                  ("update.exe", "Miravolt updater")):
-        code, out = case.wine(os.path.join(case.fixture_dir, "installed_probe.exe"), "version",
+        code, out = case.wine(case.fixture("installed_probe.exe"), "version",
                               INSTALL_DIR + "\\" + program, timeout=WAIT_TIMEOUT_S)
         lines = dict(line.split(": ", 1) for line in out.splitlines() if ": " in line)
         expected = {
@@ -256,58 +241,6 @@ def client_running(case):
                "version file changed")
 
 
-class UpdateServer:
-    """Serves ROUTES (path -> body bytes) on 127.0.0.1 and records the paths asked for; bounded
-    in requests and lifetime."""
-
-    MAX_REQUESTS = 10
-    LIFETIME_S = 180
-
-    def __init__(self, routes):
-        self.routes = routes
-        self.requests = []
-        server = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            timeout = 10
-
-            def do_GET(self):
-                server.requests.append(self.path)
-                body = server.routes.get(self.path)
-                self.send_response(200 if body is not None else 404)
-                self.send_header("Content-Length", str(len(body or b"")))
-                self.send_header("Connection", "close")
-                self.end_headers()
-                try:
-                    self.wfile.write(body or b"")
-                except OSError:
-                    pass
-
-            def log_message(self, *args):
-                pass
-
-        self.httpd = http.server.HTTPServer(("127.0.0.1", 0), Handler)
-        self.httpd.timeout = 0.2
-        self.port = self.httpd.server_address[1]
-        self.stopping = False
-        self.thread = threading.Thread(target=self._serve, daemon=True)
-        self.thread.start()
-
-    def _serve(self):
-        deadline = time.time() + self.LIFETIME_S
-        while (not self.stopping and len(self.requests) < self.MAX_REQUESTS
-               and time.time() < deadline):
-            self.httpd.handle_request()
-
-    def url(self, path):
-        return "http://127.0.0.1:%d%s" % (self.port, path)
-
-    def stop(self):
-        self.stopping = True
-        self.thread.join(timeout=10)
-        self.httpd.server_close()
-
-
 def run_installed_updater(case, offered_version):
     """The installed updater, as the pages start it, against a description offering
     offered_version with the next installer, while a client window titled as the updater is
@@ -316,12 +249,12 @@ def run_installed_updater(case, offered_version):
     log = os.path.join(case.work_dir, "fixture.log")
     case.env["MIRAVOLT_FIXTURE_LOG"] = case.windows_path(log)
     with open(os.path.join(case.build_dir, "miravolt-setup-next.exe"), "rb") as f:
-        routes = {"/files/miravolt-setup-next.exe": f.read()}
+        routes = {"/files/miravolt-setup-next.exe": (200, f.read())}
     server = UpdateServer(routes)
-    routes["/updates/Update.ini"] = ("[Update]\r\nAppVersion=%s\r\nInstallUrl=%s\r\n" % (
-        offered_version, server.url("/files/miravolt-setup-next.exe"))).encode()
+    routes["/updates/Update.ini"] = (200, ("[Update]\r\nAppVersion=%s\r\nInstallUrl=%s\r\n" % (
+        offered_version, server.url("/files/miravolt-setup-next.exe"))).encode())
     try:
-        case.start(os.path.join(case.fixture_dir, "stand_in_client.exe"), "--window", title)
+        case.start(case.fixture("stand_in_client.exe"), "--window", title)
         deadline = time.time() + WAIT_TIMEOUT_S
         while not os.path.exists(log) and time.time() < deadline:
             time.sleep(0.1)
@@ -331,7 +264,7 @@ def run_installed_updater(case, offered_version):
         server.stop()
     with open(log, encoding="utf-8") as f:
         kinds = [line.rstrip("\n").split("\t")[0] for line in f if line.strip()]
-    return code, server.requests, kinds
+    return code, [path for path, _ in server.requests], kinds
 
 
 def update(case):
