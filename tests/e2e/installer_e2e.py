@@ -14,8 +14,9 @@ import subprocess
 import sys
 import time
 
-import update_e2e
-from update_e2e import UpdateServer
+sys.dont_write_bytecode = True  # no cache of the imported test beside the sources
+import update_e2e  # noqa: E402
+from update_e2e import UpdateServer  # noqa: E402
 
 PRODUCT = "Miravolt"
 UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Miravolt"
