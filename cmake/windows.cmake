@@ -4,6 +4,9 @@ set(MIRAVOLT_LINK_OPTIONS -static -municode)
 # Resource scripts find the icons, manifests and shared templates of both programs.
 set(CMAKE_RC_FLAGS
   "${CMAKE_RC_FLAGS} -I${CMAKE_SOURCE_DIR}/apps/miravolt -I${CMAKE_SOURCE_DIR}/apps/update")
+# Their version resources take the project version from a generated header.
+configure_file(apps/version.h.in ${CMAKE_BINARY_DIR}/generated/miravolt_version.h @ONLY)
+string(APPEND CMAKE_RC_FLAGS " -I${CMAKE_BINARY_DIR}/generated")
 set(MIRAVOLT_SYSTEM_LIBS
   ole32 oleaut32 uuid comctl32 wininet iphlpapi shell32 shlwapi user32 gdi32 advapi32 bcrypt)
 
@@ -84,6 +87,9 @@ endif()
 add_executable(miravolt-script tools/miravolt_script.cpp ${MIRAVOLT_CLIENT_RC})
 target_link_libraries(miravolt-script PRIVATE host browser_script)
 target_link_options(miravolt-script PRIVATE ${MIRAVOLT_LINK_OPTIONS})
+
+# The installer of both programs and the pages.
+add_subdirectory(installer)
 
 # The sample pages lie beside the programs, with the jQuery that the split window's frame
 # page loads, taken from Debian's libjs-jquery package (scripts/setup.sh installs it).

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds the given presets (default: all three) and lays out dist/: the 32-bit
-# programs with the sample pages beside them.
+# programs with the sample pages beside them, and their installer miravolt-setup.exe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,5 +19,6 @@ if [[ " ${presets[*]} " == *" win32 "* ]]; then
   cp build/win32/miravolt.exe build/win32/update.exe dist/
   cp -r res dist/res
   cp build/win32/res/jquery.min.js dist/res/  # from Debian's libjs-jquery, not in the repo
+  cp build/win32/miravolt-setup.exe dist/
   echo "== dist/: $(cd dist && echo *)"
 fi

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake make g++ clang libclang-rt-14-dev python3
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
-  wine wine64 xvfb xauth googletest file
+  wine wine64 xvfb xauth googletest file nsis
   libjs-jquery
   # Wine's CNG verifies ECDSA (signed update descriptions) through GnuTLS, which it only
   # recommends; openssl makes and uses the update-signing keys.

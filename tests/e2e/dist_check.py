@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""dist/ holds the 32-bit programs (PE32, i386, GUI, statically linked), the start page and the
-sample split window pages with jQuery.
+"""dist/ holds the 32-bit programs (PE32, i386, GUI, statically linked), their installer, the
+start page and the sample split window pages with jQuery.
 
 usage: dist_check.py DIST_DIR
 """
@@ -75,6 +75,10 @@ def main():
                 failures.append("%s needs %s" % (program, runtime))
         if "kernel32.dll" not in dlls:
             failures.append("%s: import table not read (%s)" % (program, sorted(dlls)))
+    installer = os.path.join(dist, "miravolt-setup.exe")
+    facts = pe_facts(installer) if os.path.exists(installer) else None
+    if facts is None or facts[:3] != (MACHINE_I386, PE32_MAGIC, SUBSYSTEM_GUI):
+        failures.append("miravolt-setup.exe missing or not a 32-bit window program")
     page = os.path.join(dist, "res", "index.html")
     if not os.path.exists(page):
         failures.append("res/index.html missing beside the programs")
