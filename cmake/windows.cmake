@@ -104,7 +104,7 @@ if(MIRAVOLT_BENCH)
   add_subdirectory(bench)
 endif()
 
-if(MIRAVOLT_TESTS AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+if(MIRAVOLT_TESTS)
   include(cmake/wine_tests.cmake)
   add_subdirectory(tests/fixtures)
   add_subdirectory(tests/win)

@@ -3,25 +3,40 @@
 # inside one xvfb-run.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
+# The 64-bit build runs under the 64-bit loader; the i686 build (the 32-bit tier) under the
+# 32-bit loader in QEMU's user-mode emulator. Each tier's folder of wine commands comes first on
+# PATH, so "wine", "wineboot" and "winepath" in every test mean that tier's loader whether or
+# not the 32-bit runtime is installed. Tests of the 32-bit tier are named "i686.*".
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(MIRAVOLT_WINE_BIN ${CMAKE_SOURCE_DIR}/scripts/wine64-bin)
+  set(MIRAVOLT_TIER "")
+else()
+  set(MIRAVOLT_WINE_BIN ${CMAKE_SOURCE_DIR}/scripts/wine32-bin)
+  set(MIRAVOLT_TIER "i686.")
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${MIRAVOLT_WINE_BIN}/wine)
+
 set(MIRAVOLT_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(MIRAVOLT_WINE_ENV
   "WINEPREFIX=${MIRAVOLT_WINEPREFIX}"
   "WINEDLLOVERRIDES=mscoree,mshtml="
-  "WINEDEBUG=-all")
+  "WINEDEBUG=-all"
+  "PATH=${MIRAVOLT_WINE_BIN}:$ENV{PATH}")
 
-add_test(NAME wine.prefix.boot
-  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fixtures/wine_prefix.sh boot)
-add_test(NAME wine.prefix.stop
+add_test(NAME ${MIRAVOLT_TIER}wine.prefix.boot
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fixtures/wine_prefix.sh boot
+          $<$<BOOL:${MIRAVOLT_TIER}>:--desktop>)
+add_test(NAME ${MIRAVOLT_TIER}wine.prefix.stop
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fixtures/wine_prefix.sh stop)
-set_tests_properties(wine.prefix.boot PROPERTIES
-  FIXTURES_SETUP wine ENVIRONMENT "${MIRAVOLT_WINE_ENV}" TIMEOUT 300)
-set_tests_properties(wine.prefix.stop PROPERTIES
-  FIXTURES_CLEANUP wine ENVIRONMENT "${MIRAVOLT_WINE_ENV}")
+set_tests_properties(${MIRAVOLT_TIER}wine.prefix.boot PROPERTIES
+  FIXTURES_SETUP ${MIRAVOLT_TIER}wine ENVIRONMENT "${MIRAVOLT_WINE_ENV}" TIMEOUT 300)
+set_tests_properties(${MIRAVOLT_TIER}wine.prefix.stop PROPERTIES
+  FIXTURES_CLEANUP ${MIRAVOLT_TIER}wine ENVIRONMENT "${MIRAVOLT_WINE_ENV}")
 
 # Marks tests as running under Wine: they need the booted prefix and its environment.
 function(miravolt_wine_tests)
   set_tests_properties(${ARGN} PROPERTIES
-    FIXTURES_REQUIRED wine ENVIRONMENT "${MIRAVOLT_WINE_ENV}" TIMEOUT 120)
+    FIXTURES_REQUIRED ${MIRAVOLT_TIER}wine ENVIRONMENT "${MIRAVOLT_WINE_ENV}" TIMEOUT 120)
 endfunction()
 
 include(GoogleTest)
@@ -31,8 +46,15 @@ function(miravolt_wine_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} gtest gmock gtest_main)
   target_link_options(${name} PRIVATE -static)
-  gtest_add_tests(TARGET ${name} SOURCES ${ARG_SOURCES} TEST_PREFIX "win." TEST_LIST tests)
-  miravolt_wine_tests(${tests})
+  if(MIRAVOLT_TIER)
+    # The 32-bit tier runs each program once as a whole: every start costs an emulated loader.
+    add_test(NAME ${MIRAVOLT_TIER}win.${name} COMMAND ${name})
+    miravolt_wine_tests(${MIRAVOLT_TIER}win.${name})
+    set_tests_properties(${MIRAVOLT_TIER}win.${name} PROPERTIES TIMEOUT 900)
+  else()
+    gtest_add_tests(TARGET ${name} SOURCES ${ARG_SOURCES} TEST_PREFIX "win." TEST_LIST tests)
+    miravolt_wine_tests(${tests})
+  endif()
 endfunction()
 
 # GoogleTest from the sources of Debian's googletest package, built with the cross-compiler.

@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build and the tests need, and any further packages named
-# as arguments (the benchmark drivers name theirs). Safe to run again: on a ready machine it
-# only checks and returns within seconds.
+# as arguments (the benchmark drivers name theirs). With --i686 first it also installs what
+# the 32-bit tier runs on: the 32-bit Wine runtime and QEMU's user-mode emulator. Safe to run
+# again: on a ready machine it only checks and returns within seconds.
 set -euo pipefail
+
+i686=0
+if [[ "${1:-}" == --i686 ]]; then
+  i686=1
+  shift
+fi
 
 packages=(
   cmake make g++ clang libclang-rt-14-dev python3
@@ -14,6 +21,9 @@ packages=(
   libgnutls30 openssl
   "$@"
 )
+if ((i686)); then
+  packages+=(qemu-user wine32:i386)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -25,13 +35,13 @@ done
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  if ((i686)) && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
   apt-get update -q
-  # No recommends: they would pull in wine32, and a 32-bit Wine cannot start here.
+  # No recommends: they would pull in wine32 (only the 32-bit tier wants it) and much else.
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-if dpkg-query -W -f='${Status}' wine32 2>/dev/null | grep -q 'install ok installed'; then
-  echo "setup: wine32 is installed; it makes 'wine' pick a 32-bit loader that cannot run here" >&2
-  echo "setup: remove it with: apt-get remove -y wine32" >&2
-  exit 1
-fi
+# With the 32-bit runtime installed, /usr/bin/wine picks the 32-bit loader, which this kernel
+# cannot start: everything 64-bit here goes through scripts/wine64-bin instead.

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds every target and runs every test tier in one CTest run:
 # the native unit tests and, inside one Xvfb, the Windows, script and end-to-end tests
-# under wine64.
+# under wine64, and the 32-bit tier (the i686 build under the 32-bit Wine loader).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-bash scripts/build.sh native win64 win32
+bash scripts/setup.sh --i686
+bash scripts/build.sh native win64 win32 i686
 
 # One CTest run over both build trees.
 cat > build/CTestTestfile.cmake <<'CTEST'
 subdirs("native")
 subdirs("win64")
+subdirs("i686")
 CTEST
 
 cd build
