@@ -35,6 +35,8 @@ client_title='对话框'
 rm -rf "$work"
 mkdir -p "$work/downloads" "$work/updates"
 export WINEPREFIX="$work/prefix" WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+# The 64-bit loader for every wine command, even where the 32-bit runtime is installed.
+export PATH="$PWD/scripts/wine64-bin:$PATH"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 server=""

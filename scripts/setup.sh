@@ -22,7 +22,8 @@ packages=(
   "$@"
 )
 if ((i686)); then
-  packages+=(qemu-user wine32:i386)
+  # GnuTLS of the same architecture: the 32-bit CNG verifies the updater's signatures with it.
+  packages+=(qemu-user wine32:i386 libgnutls30:i386)
 fi
 
 missing=()
