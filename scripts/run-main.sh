@@ -102,12 +102,17 @@ base="http://127.0.0.1:$(cat "$work/port")"
 next_version=$(cat "$build/miravolt-setup-next.version")
 echo "   $base/Update.ini offers $next_version, $base/$next_installer is its installer"
 
-# The update description, made in this one place: a signed description replaces it here.
-write_description() {
-  printf '[Update]\r\nAppVersion=%s\r\nInstallUrl=%s\r\n' "$next_version" \
-    "$base/$next_installer" >"$work/updates/Update.ini"
-}
-write_description
+echo "== the publisher signs the description with a key made for this run"
+public_key=$(bash scripts/update-key.sh "$work/publisher.pem")
+echo "   public key built into the updater: ${public_key:0:16}..."
+bash scripts/sign-update.sh "$work/publisher.pem" "$product" "$next_version" \
+  "$base/$next_installer" "$work/updates/$next_installer" >"$work/updates/Update.ini"
+sed 's/^/   /' "$work/updates/Update.ini"
+echo "== the updater of a publisher's build trusts only that key; it replaces the installed one"
+cmake --preset win64 -B "$PWD/build/main-keyed" -DMIRAVOLT_TESTS=OFF \
+  -DMIRAVOLT_UPDATE_PUBLIC_KEY="$public_key" >/dev/null
+cmake --build "$PWD/build/main-keyed" --target update >/dev/null
+cp "$PWD/build/main-keyed/update.exe" "$(winepath -u "$install_dir\\update.exe")"
 
 echo "== the installed client's page waits in the client's main window (headless)"
 timeout 150 wine "$build/miravolt-script.exe" --class main "$(winepath -w scripts/main_client.js)" &
