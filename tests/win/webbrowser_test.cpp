@@ -16,7 +16,7 @@ class RecordingHost final : public fx::BrowserHost {
   IDispatch* GetExternal() override { return nullptr; }
   HRESULT ShowContextMenu(DWORD, const POINT&) override { return S_OK; }
   HRESULT TranslateAccelerator(const MSG&) override { return S_FALSE; }
-  void OnDocumentComplete(IDispatch*, const std::wstring& url) override {
+  void OnBrowserDocumentComplete(IDispatch*, const std::wstring& url) override {
     completions.push_back(url);
   }
   std::vector<std::wstring> completions;
