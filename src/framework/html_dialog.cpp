@@ -80,6 +80,13 @@ HtmlDialog* HtmlDialog::FromHandle(HWND hwnd) {
 
 BOOL HtmlDialog::OnInitDialog() {
   Dialog::OnInitDialog();
+  // The object may host a window again; the previous one's browser goes with the reset below.
+  if (browser_teardown_pending_) {
+    auto& list = t_reap_list;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    browser_teardown_pending_ = false;
+  }
+  document_completed_ = false;
   browser_ = NewBrowser();
   if (browser_ && SUCCEEDED(browser_->Create(hwnd(), this))) {
     browser_alive_ = true;
@@ -156,7 +163,7 @@ void CALLBACK HtmlDialog::ReapTimer(HWND, UINT, UINT_PTR, DWORD) {
       delete dialog;
     } else {
       dialog->browser_teardown_pending_ = false;
-      dialog->browser_->Destroy();
+      if (dialog->browser_) dialog->browser_->Destroy();
     }
   }
 }
