@@ -191,9 +191,11 @@ bool HtmlDialog::RouteKeyMessage(MSG& msg) {
 }
 
 LRESULT CALLBACK HtmlDialog::KeyFilter(int code, WPARAM wparam, LPARAM lparam) {
-  // Dialog loops (message boxes too) and the application's: menus and the move and size loops
+  // Dialog and message box loops and the application's: menus and the move and size loops
   // handle their own keys.
-  if ((code == MSGF_DIALOGBOX || code == kMsgFilterApplicationLoop) && lparam) {
+  const bool routed =
+      code == MSGF_DIALOGBOX || code == MSGF_MESSAGEBOX || code == kMsgFilterApplicationLoop;
+  if (routed && lparam) {
     try {
       if (RouteKeyMessage(*reinterpret_cast<MSG*>(lparam))) return TRUE;
     } catch (...) {
