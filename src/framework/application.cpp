@@ -46,6 +46,7 @@ int Application::Run() {
   if (!InitInstance()) return ExitInstance();
   MSG msg;
   while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (::CallMsgFilterW(&msg, kMsgFilterApplicationLoop)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }

@@ -9,6 +9,11 @@
 
 namespace fx {
 
+// The message filter code with which the application's loop offers each message to the
+// thread's message filter hooks before dispatching it, as modal dialog loops do with
+// MSGF_DIALOGBOX (page windows route their keys that way).
+constexpr int kMsgFilterApplicationLoop = MSGF_USER + 1;
+
 class Application {
  public:
   Application();

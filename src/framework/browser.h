@@ -24,7 +24,7 @@ class BrowserHost {
   virtual HRESULT TranslateAccelerator(const MSG& msg) = 0;
   // A document completed in the browser or one of its frames; frame is that browser's
   // dispatch object (borrowed for the call).
-  virtual void OnDocumentComplete(IDispatch* frame, const std::wstring& url) = 0;
+  virtual void OnBrowserDocumentComplete(IDispatch* frame, const std::wstring& url) = 0;
 
  protected:
   ~BrowserHost() = default;
@@ -53,6 +53,9 @@ class Browser {
   virtual HRESULT Create(HWND parent, BrowserHost* host) = 0;
   // Releases the browser; safe to call twice and before Create.
   virtual void Destroy() = 0;
+  // The part of Destroy that is safe while the browser's own call is on the stack: no call
+  // reaches the host any more and the browser leaves the window. Destroy finishes later.
+  virtual void Disconnect() {}
   virtual void Resize(const RECT& client) = 0;
   virtual HRESULT Navigate(const std::wstring& url) = 0;
   // URL of the current top-level navigation (empty before the first).
@@ -65,6 +68,17 @@ class Browser {
   // Every element of the document of the completed browser or frame, in document order;
   // stops at the first element that cannot be fetched; empty when there is no document.
   virtual std::vector<std::unique_ptr<PageElement>> Elements(IDispatch* frame) = 0;
+
+  // Offers a keyboard message aimed at the browser's windows to the browser before it is
+  // dispatched (where it asks its host's TranslateAccelerator about the keys it would act on).
+  // S_OK: the browser handled it and it must not be dispatched.
+  virtual HRESULT TranslateAccelerator(MSG&) { return S_FALSE; }
+  // True when the document's focused element takes typed text.
+  virtual bool FocusInTextField() { return false; }
+  // Makes the browser the active part of its window, with the keyboard focus.
+  virtual void UiActivate() {}
+  // The window became active or inactive.
+  virtual void OnWindowActivate(bool) {}
 };
 
 // Defined once per program: the browser that every page window of the process hosts.

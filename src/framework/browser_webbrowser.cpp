@@ -5,8 +5,10 @@
 //
 // Objects, one small class per COM interface:
 //   Site         the container's one COM identity: a counted object whose parts ClientSite,
-//                InPlaceSite, InPlaceFrame and UiHandler answer one interface each and share
-//                its QueryInterface and reference count.
+//                InPlaceSite, InPlaceFrame, UiHandler and CommandTarget answer one interface
+//                each and share its QueryInterface and reference count. It keeps the
+//                control's in-place active object, to which the window's message loops offer
+//                keys (HtmlDialog::RouteKeyMessage) and activation changes.
 //   EventSink    an identity of its own: DWebBrowserEvents2 through IDispatch.
 //   WebBrowser   the Browser: holds the control's interfaces, the Site and the EventSink.
 // The control may keep the Site and the EventSink (and call them) after the browser let go of
@@ -15,6 +17,7 @@
 // Teardown (Destroy), the reverse of Create:
 //   1. Unadvise the event sink: no event reaches the host any more.
 //   2. In-place deactivate: the control takes its window out of ours.
+//   (Disconnect stops here: it runs while the control's own call may be on the stack.)
 //   3. SetClientSite(nullptr): the control drops its references to the Site.
 //   4. Close(OLECLOSE_NOSAVE): the control releases its document and what it holds of us.
 //   5. Release our interface pointers; the control goes with the last one.
@@ -24,6 +27,7 @@
 #include <exdispid.h>
 #include <mshtmhst.h>
 #include <mshtml.h>
+#include <docobj.h>
 #include <ocidl.h>
 
 #include <atomic>
@@ -33,6 +37,8 @@
 
 #include "framework/com_object.h"
 #include "framework/guids.h"
+#include "framework/key_rules.h"
+#include "framework/text.h"
 #include "framework/owner.h"
 
 namespace fx {
@@ -149,9 +155,7 @@ class InPlaceFrame final : public SitePart<IOleInPlaceFrame> {
     return INPLACE_E_NOTOOLSPACE;
   }
   HRESULT STDMETHODCALLTYPE SetBorderSpace(LPCBORDERWIDTHS) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override {
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE SetActiveObject(IOleInPlaceActiveObject* object, LPCOLESTR) override;
   HRESULT STDMETHODCALLTYPE InsertMenus(HMENU, OLEMENUGROUPWIDTHS*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetMenu(HMENU, HOLEMENU, HWND) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE RemoveMenus(HMENU) override { return E_NOTIMPL; }
@@ -200,6 +204,18 @@ class UiHandler final : public SitePart<IDocHostUIHandler> {
   }
 };
 
+// Script errors and the other commands the control routes to its host.
+class CommandTarget final : public SitePart<IOleCommandTarget> {
+ public:
+  using SitePart::SitePart;
+  HRESULT STDMETHODCALLTYPE QueryStatus(const GUID* group, ULONG count, OLECMD commands[],
+                                        OLECMDTEXT*) override;
+  HRESULT STDMETHODCALLTYPE Exec(const GUID* group, DWORD id, DWORD, VARIANT*,
+                                 VARIANT* out) override {
+    return ExecHostCommand(group, id, out);
+  }
+};
+
 // Not copyable or movable: the parts point back at it. Deleted by its last Release.
 class Site final {
  public:
@@ -219,8 +235,18 @@ class Site final {
   HWND window() const { return window_; }
   // Null once the browser is destroyed.
   BrowserHost* host() const { return host_; }
-  void Detach() { host_ = nullptr; }
+  void Detach() {
+    host_ = nullptr;
+    active_.reset();
+  }
   IOleInPlaceFrame* frame() { return &frame_; }
+  // The control's in-place active object (null while it is not active, and once detached).
+  ComPtr<IOleInPlaceActiveObject> active_object() const {
+    return ComPtr<IOleInPlaceActiveObject>::Retain(active_.get());
+  }
+  void set_active_object(IOleInPlaceActiveObject* object) {
+    active_ = host_ ? ComPtr<IOleInPlaceActiveObject>::Retain(object) : nullptr;
+  }
 
  private:
   ~Site() = default;
@@ -234,6 +260,9 @@ class Site final {
   InPlaceSite in_place_{*this};
   InPlaceFrame frame_{*this};
   UiHandler ui_{*this};
+  CommandTarget commands_{*this};
+  // Counted: the control keeps us too, a cycle that Detach breaks.
+  ComPtr<IOleInPlaceActiveObject> active_;
 };
 
 // IOleWindow is answered by the in-place site, the window it names being the same either way.
@@ -245,6 +274,7 @@ const InterfaceEntry<Site> Site::kInterfaces[] = {
     {&IID_IOleInPlaceUIWindow, [](Site& s) -> IUnknown* { return &s.frame_; }},
     {&IID_IOleInPlaceFrame, [](Site& s) -> IUnknown* { return &s.frame_; }},
     {&IID_IDocHostUIHandler, [](Site& s) -> IUnknown* { return &s.ui_; }},
+    {&IID_IOleCommandTarget, [](Site& s) -> IUnknown* { return &s.commands_; }},
 };
 
 HRESULT Site::QueryInterface(REFIID iid, void** out) {
@@ -294,6 +324,25 @@ HRESULT InPlaceSite::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWin
 HRESULT InPlaceFrame::GetWindow(HWND* window) {
   if (!window) return E_POINTER;
   *window = site_.window();
+  return S_OK;
+}
+
+HRESULT InPlaceFrame::SetActiveObject(IOleInPlaceActiveObject* object, LPCOLESTR) {
+  site_.set_active_object(object);
+  return S_OK;
+}
+
+HRESULT CommandTarget::QueryStatus(const GUID* group, ULONG count, OLECMD commands[],
+                                   OLECMDTEXT*) {
+  if (!commands && count) return E_POINTER;
+  if (!group || !::IsEqualGUID(*group, kCgidDocHostCommandHandler)) {
+    return group ? OLECMDERR_E_UNKNOWNGROUP : OLECMDERR_E_NOTSUPPORTED;
+  }
+  for (ULONG i = 0; i < count; ++i) {
+    commands[i].cmdf = commands[i].cmdID == OLECMDID_SHOWSCRIPTERROR
+                           ? static_cast<DWORD>(OLECMDF_SUPPORTED | OLECMDF_ENABLED)
+                           : 0;
+  }
   return S_OK;
 }
 
@@ -362,13 +411,15 @@ class EventSink final : public DispatchObjectBase<DIID_DWebBrowserEvents2> {
 HRESULT EventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                           UINT*) {
   try {
-    if (id != DISPID_DOCUMENTCOMPLETE || !params || !host_) return S_OK;
+    if (!params || !host_) return S_OK;
+    if (CancelBrowserEvent(id, *params)) return S_OK;
+    if (id != DISPID_DOCUMENTCOMPLETE) return S_OK;
     const std::optional<DocumentCompletion> completion = ReadDocumentCompletion(*params);
     if (!completion) return S_OK;
     // The host may destroy the browser (and so release us and the frame) while it runs.
     const ComPtr<EventSink> alive = ComPtr<EventSink>::Retain(this);
     const ComPtr<IDispatch> frame = ComPtr<IDispatch>::Retain(completion->frame);
-    host_->OnDocumentComplete(frame.get(), completion->url);
+    host_->OnBrowserDocumentComplete(frame.get(), completion->url);
     return S_OK;
   } catch (...) {
     return E_FAIL;
@@ -428,16 +479,22 @@ class WebBrowser final : public Browser {
 
   HRESULT Create(HWND parent, BrowserHost* host) override;
   void Destroy() override;
+  void Disconnect() override;
   void Resize(const RECT& client) override;
   HRESULT Navigate(const std::wstring& url) override;
   std::wstring LocationUrl() override;
   std::wstring Title() override;
   HRESULT ExecScript(const std::wstring& text) override;
   std::vector<std::unique_ptr<PageElement>> Elements(IDispatch* frame) override;
+  HRESULT TranslateAccelerator(MSG& msg) override;
+  bool FocusInTextField() override;
+  void UiActivate() override;
+  void OnWindowActivate(bool active) override;
 
  private:
   HRESULT Connect(HWND parent, BrowserHost* host);
 
+  HWND parent_ = nullptr;
   ComPtr<Site> site_;
   ComPtr<EventSink> sink_;
   ComPtr<IOleObject> object_;
@@ -450,6 +507,7 @@ class WebBrowser final : public Browser {
 HRESULT WebBrowser::Create(HWND parent, BrowserHost* host) {
   if (object_) return E_UNEXPECTED;
   if (!parent || !::IsWindow(parent)) return E_INVALIDARG;
+  parent_ = parent;
   HRESULT hr = E_FAIL;
   try {
     hr = Connect(parent, host);
@@ -493,7 +551,7 @@ HRESULT WebBrowser::Connect(HWND parent, BrowserHost* host) {
   return S_OK;
 }
 
-void WebBrowser::Destroy() {
+void WebBrowser::Disconnect() {
   if (events_) events_->Unadvise(events_cookie_);
   events_.reset();
   events_cookie_ = 0;
@@ -502,6 +560,10 @@ void WebBrowser::Destroy() {
   if (site_) site_->Detach();
   if (in_place_) in_place_->InPlaceDeactivate();
   in_place_.reset();
+}
+
+void WebBrowser::Destroy() {
+  Disconnect();
   if (object_) {
     object_->SetClientSite(nullptr);
     object_->Close(OLECLOSE_NOSAVE);
@@ -509,6 +571,39 @@ void WebBrowser::Destroy() {
   browser_.reset();
   object_.reset();
   site_.reset();
+}
+
+HRESULT WebBrowser::TranslateAccelerator(MSG& msg) {
+  // A counted copy: the page may close its window while the control handles the key.
+  const ComPtr<IOleInPlaceActiveObject> active = site_ ? site_->active_object() : nullptr;
+  if (!active) return S_FALSE;
+  return active->TranslateAccelerator(&msg) == S_OK ? S_OK : S_FALSE;
+}
+
+bool WebBrowser::FocusInTextField() {
+  const ComPtr<IHTMLDocument2> document = DocumentOf(browser_.get());
+  ComPtr<IHTMLElement> focused;
+  if (!document || FAILED(document->get_activeElement(focused.put())) || !focused) return false;
+  const std::wstring tag = ReadString(focused.get(), &IHTMLElement::get_tagName);
+  const ComPtr<IHTMLInputElement> input = focused.As<IHTMLInputElement>(IID_IHTMLInputElement);
+  const std::wstring type = ReadString(input.get(), &IHTMLInputElement::get_type);
+  VARIANT_BOOL editable = VARIANT_FALSE;
+  const ComPtr<IHTMLElement3> element3 = focused.As<IHTMLElement3>(kIidHtmlElement3);
+  if (!element3 || FAILED(element3->get_isContentEditable(&editable))) editable = VARIANT_FALSE;
+  return IsTextField(AsU16(tag), AsU16(type), editable != VARIANT_FALSE);
+}
+
+void WebBrowser::UiActivate() {
+  if (!object_ || !site_ || !in_place_) return;
+  RECT client{};
+  ::GetClientRect(parent_, &client);
+  object_->DoVerb(OLEIVERB_UIACTIVATE, nullptr /*lpmsg*/, site_->client_site(), 0 /*lindex*/,
+                  parent_, &client);
+}
+
+void WebBrowser::OnWindowActivate(bool active) {
+  const ComPtr<IOleInPlaceActiveObject> object = site_ ? site_->active_object() : nullptr;
+  if (object) object->OnFrameWindowActivate(active ? TRUE : FALSE);
 }
 
 void WebBrowser::Resize(const RECT& client) {
@@ -591,7 +686,37 @@ std::optional<std::wstring> StringArgument(const VARIANT& argument) {
   return std::nullopt;
 }
 
+// The Cancel argument, second of each cancellable event, as a reference to a VARIANT_BOOL.
+VARIANT_BOOL* CancelArgument(const DISPPARAMS& params) {
+  if (params.cArgs < 2 || !params.rgvarg) return nullptr;
+  const VARIANT* v = Unwrap(params.rgvarg[params.cArgs - 2]);
+  if (!v || v->vt != (VT_BYREF | VT_BOOL)) return nullptr;
+  return v->pboolVal;
+}
+
 }  // namespace
+
+bool CancelBrowserEvent(DISPID id, const DISPPARAMS& params) {
+  if (id != DISPID_NEWWINDOW2 && id != DISPID_NEWWINDOW3 && id != DISPID_WINDOWCLOSING) {
+    return false;
+  }
+  VARIANT_BOOL* cancel = CancelArgument(params);
+  if (!cancel) return false;
+  *cancel = VARIANT_TRUE;
+  return true;
+}
+
+HRESULT ExecHostCommand(const GUID* group, DWORD id, VARIANT* out) {
+  if (!group) return OLECMDERR_E_NOTSUPPORTED;
+  if (!::IsEqualGUID(*group, kCgidDocHostCommandHandler)) return OLECMDERR_E_UNKNOWNGROUP;
+  if (id != OLECMDID_SHOWSCRIPTERROR) return OLECMDERR_E_NOTSUPPORTED;
+  if (out) {
+    ::VariantClear(out);
+    out->vt = VT_BOOL;
+    out->boolVal = VARIANT_TRUE;
+  }
+  return S_OK;
+}
 
 std::unique_ptr<Browser> NewWebBrowser() { return std::make_unique<WebBrowser>(); }
 

@@ -30,4 +30,18 @@ struct DocumentCompletion {
 // reference). Returns nothing when the event does not carry an object and a string there.
 std::optional<DocumentCompletion> ReadDocumentCompletion(const DISPPARAMS& params);
 
+// The host's answer to the control's events that it may cancel: a page's request for a new
+// browser window (window.open, target=_blank) and a page's window.close() are both refused,
+// so no browser window of the control's own opens and no page window is left without its
+// control; pages open and close page windows through window.external. Sets the event's
+// Cancel argument (passed by reference) and returns true for those events; false and nothing
+// changed for any other event or when Cancel is not where it belongs.
+bool CancelBrowserEvent(DISPID id, const DISPPARAMS& params);
+
+// The site's answer to IOleCommandTarget::Exec: a script error in a page is reported as
+// handled (out, when given, becomes true: the page's scripts keep running), so the control
+// shows no error box of its own; a failing script run is already a result code. Every other
+// command of that group is not supported, other groups are unknown.
+HRESULT ExecHostCommand(const GUID* group, DWORD id, VARIANT* out);
+
 }  // namespace fx

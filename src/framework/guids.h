@@ -12,5 +12,7 @@ extern const IID kIidActiveScriptParse;  // the 32- or 64-bit variant matching t
 extern const IID kIidActiveScriptSite;
 extern const IID kIidActiveScriptSiteWindow;
 extern const CLSID kClsidWebBrowser;
+extern const GUID kCgidDocHostCommandHandler;
+extern const IID kIidHtmlElement3;  // the browser control's host command group
 
 }  // namespace fx

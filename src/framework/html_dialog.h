@@ -2,7 +2,8 @@
 // area when it initialises, navigates to its URL, hands its own dispatch object out as the
 // page's external object once enabled and allowed, and receives document completions.
 // A window created with set_auto_delete frees its object some time after the window is gone,
-// once no script call runs inside it. UI thread only.
+// once no call of or into its browser runs. While page windows exist, every message loop of
+// the thread offers keys aimed at a page's browser to that browser first. UI thread only.
 #pragma once
 
 #include <memory>
@@ -39,6 +40,14 @@ class HtmlDialog : public Dialog, public DispatchTarget, protected BrowserHost {
   // The HtmlDialog behind a window of this thread, or null.
   static HtmlDialog* FromHandle(HWND hwnd);
 
+  // For a keyboard message aimed at a window inside a page window (its browser's): offers it to
+  // the browser and, unless the browser handled it, translates and dispatches it to its window,
+  // so a dialog manager never turns keys typed in a page into its own Enter, Escape or Tab.
+  // Returns true when it took the message (the loop must not dispatch it again), false for
+  // every other message. Every loop reaches it through a message filter hook: modal dialog and
+  // message box loops with MSGF_DIALOGBOX, the application's with kMsgFilterApplicationLoop.
+  static bool RouteKeyMessage(MSG& msg);
+
   static const DispatchTable kDispatch;  // empty: the end of every chain
   const DispatchTable* GetDispatchTable() const override;
   static const MessageTable kMessages;
@@ -54,7 +63,7 @@ class HtmlDialog : public Dialog, public DispatchTarget, protected BrowserHost {
 
   // The browser's calls into its host. The base behaviour: completions do nothing more,
   // external access is refused, the browser shows its own menu and performs its own keys.
-  void OnDocumentComplete(IDispatch* frame, const std::wstring& url) override;
+  virtual void OnDocumentComplete(IDispatch* frame, const std::wstring& url);
   virtual BOOL CanAccessExternal();
   HRESULT ShowContextMenu(DWORD menu_id, const POINT& at) override;
   HRESULT TranslateAccelerator(const MSG& msg) override;
@@ -62,11 +71,16 @@ class HtmlDialog : public Dialog, public DispatchTarget, protected BrowserHost {
  private:
   LRESULT OnSize(WPARAM, LPARAM);
   LRESULT OnDestroy(WPARAM, LPARAM);
+  LRESULT OnActivate(WPARAM, LPARAM);
   static const MessageEntry kMessageEntries[];
 
   IDispatch* GetExternal() override;
-  bool busy() const { return in_script_call() || scripts_running_ > 0; }
+  void OnBrowserDocumentComplete(IDispatch* frame, const std::wstring& url) override;
+  // True while page script calls this object or a call of the browser's (a script run, a key,
+  // a document completion) is on the stack: the browser must not be released now.
+  bool busy() const { return in_script_call() || browser_calls_ > 0; }
   static void CALLBACK ReapTimer(HWND, UINT, UINT_PTR, DWORD);
+  static LRESULT CALLBACK KeyFilter(int code, WPARAM wparam, LPARAM lparam);
 
   std::wstring url_;
   DispatchObject dispatch_{*this};
@@ -76,7 +90,11 @@ class HtmlDialog : public Dialog, public DispatchTarget, protected BrowserHost {
   // running when the window goes.
   std::unique_ptr<Browser> browser_;
   bool browser_alive_ = false;
-  int scripts_running_ = 0;
+  // The window went while the browser was busy: it was only disconnected, and the reap step
+  // destroys it.
+  bool browser_teardown_pending_ = false;
+  bool document_completed_ = false;
+  int browser_calls_ = 0;
 };
 
 }  // namespace fx

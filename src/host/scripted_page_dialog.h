@@ -32,7 +32,8 @@ class CBaseDHtmlPgDlg : public CBaseDHtmlDlg {
  protected:
   // Every command goes on to the page as WM_USER+101 with the same values.
   BOOL OnCommand(WPARAM wparam, LPARAM lparam) override;
-  // The browser performs none of its own keyboard shortcuts.
+  // The browser performs none of its own keyboard shortcuts; typing, Tab, clipboard and
+  // editing keys reach the page.
   HRESULT TranslateAccelerator(const MSG& msg) override;
 
   LRESULT OnCreate(WPARAM, LPARAM);

@@ -1,5 +1,6 @@
 // The scripted page dialog's window side: creation, the native-to-page channel and the tray
 // icon's mouse notifications.
+#include "framework/key_rules.h"
 #include "framework/text.h"
 #include "host/page_rules.h"
 #include "host/process_objects.h"
@@ -103,7 +104,22 @@ BOOL CBaseDHtmlPgDlg::OnCommand(WPARAM wparam, LPARAM lparam) {
   return ::PostMessageW(hwnd(), WM_PAGE_MESSAGE, wparam, lparam);
 }
 
-HRESULT CBaseDHtmlPgDlg::TranslateAccelerator(const MSG&) { return S_OK; }
+// Answering "handled" for every key would keep typing, Tab and editing from the page's fields
+// as well; only the control's own shortcuts are taken from it.
+HRESULT CBaseDHtmlPgDlg::TranslateAccelerator(const MSG& msg) {
+  fx::KeyStroke stroke;
+  stroke.message = msg.message;
+  stroke.key = static_cast<unsigned>(msg.wParam);
+  stroke.ctrl = ::GetKeyState(VK_CONTROL) < 0;
+  stroke.shift = ::GetKeyState(VK_SHIFT) < 0;
+  // For system keys the context bit says whether Alt is down.
+  stroke.alt = (msg.lParam & (1 << 29)) != 0 || ::GetKeyState(VK_MENU) < 0;
+  if (stroke.key == VK_BACK) {
+    fx::Browser* b = browser();
+    stroke.in_text_field = b && b->FocusInTextField();
+  }
+  return fx::IsBrowserShortcut(stroke) ? S_OK : S_FALSE;
+}
 
 int CBaseDHtmlPgDlg::NewInstance(bool modal, const std::wstring& page,
                                  const std::wstring& element) {

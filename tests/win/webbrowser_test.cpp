@@ -2,11 +2,16 @@
 // navigates the control, but without an HTML engine no document ever arrives. Everything that
 // needs a document is checked for its "no document" answer only.
 #include <gtest/gtest.h>
+
+#include <docobj.h>
+#include <exdispid.h>
+
 #include <string>
 #include <vector>
 
 #include "framework/browser_webbrowser.h"
 #include "framework/dispatcher.h"
+#include "framework/guids.h"
 #include "framework/owner.h"
 
 namespace {
@@ -16,7 +21,7 @@ class RecordingHost final : public fx::BrowserHost {
   IDispatch* GetExternal() override { return nullptr; }
   HRESULT ShowContextMenu(DWORD, const POINT&) override { return S_OK; }
   HRESULT TranslateAccelerator(const MSG&) override { return S_FALSE; }
-  void OnDocumentComplete(IDispatch*, const std::wstring& url) override {
+  void OnBrowserDocumentComplete(IDispatch*, const std::wstring& url) override {
     completions.push_back(url);
   }
   std::vector<std::wstring> completions;
@@ -255,6 +260,113 @@ TEST(WebBrowser, ReadsDocumentCompletionArguments) {
     if (!completion) continue;
     EXPECT_EQ(frame, completion->frame);
     EXPECT_EQ(c.url, completion->url);
+  }
+}
+
+// Everything the host does besides hosting: keys, focus and the two-step teardown, as far as
+// Wine's control goes.
+TEST(WebBrowser, TakesKeysFocusAndATwoStepTeardown) {
+  TestWindow window;
+  ASSERT_TRUE(window.hwnd());
+  RecordingHost host;
+  auto browser = fx::NewWebBrowser();
+  ASSERT_EQ(S_OK, browser->Create(window.hwnd(), &host));
+  HWND control = ::GetWindow(window.hwnd(), GW_CHILD);
+  ASSERT_TRUE(control);
+  for (UINT message : {UINT(WM_KEYDOWN), UINT(WM_CHAR), UINT(WM_KEYUP)}) {
+    MSG msg{control, message, VK_F5, 1, 0, {}};
+    const HRESULT hr = browser->TranslateAccelerator(msg);
+    EXPECT_TRUE(hr == S_OK || hr == S_FALSE);
+  }
+  browser->UiActivate();
+  browser->OnWindowActivate(true);
+  browser->OnWindowActivate(false);
+  EXPECT_FALSE(browser->FocusInTextField());  // no document
+
+  // Disconnected, the control keeps no active object to offer keys to; destroyed, it is gone.
+  browser->Disconnect();
+  MSG msg{window.hwnd(), WM_KEYDOWN, VK_F5, 1, 0, {}};
+  EXPECT_EQ(S_FALSE, browser->TranslateAccelerator(msg));
+  browser->OnWindowActivate(true);
+  browser->Destroy();
+  PumpMessages();
+  EXPECT_EQ(0, ChildCount(window.hwnd()));
+  EXPECT_EQ(S_FALSE, browser->TranslateAccelerator(msg));
+  browser->UiActivate();
+  browser->OnWindowActivate(true);
+}
+
+TEST(WebBrowser, ScriptErrorsAreHandledByTheHostAndOtherCommandsAreNot) {
+  const GUID other_group = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+  struct Case {
+    const char* name;
+    const GUID* group;
+    DWORD id;
+    HRESULT hr;
+  };
+  const Case cases[] = {
+      {"script error", &fx::kCgidDocHostCommandHandler, OLECMDID_SHOWSCRIPTERROR, S_OK},
+      {"other command of the group", &fx::kCgidDocHostCommandHandler, OLECMDID_PRINT,
+       OLECMDERR_E_NOTSUPPORTED},
+      {"standard commands", nullptr, OLECMDID_SHOWSCRIPTERROR, OLECMDERR_E_NOTSUPPORTED},
+      {"other group", &other_group, OLECMDID_SHOWSCRIPTERROR, OLECMDERR_E_UNKNOWNGROUP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fx::UniqueVariant out;
+    EXPECT_EQ(c.hr, fx::ExecHostCommand(c.group, c.id, out.get()));
+    // Handled means the page's scripts keep running.
+    EXPECT_EQ(c.hr == S_OK ? VT_BOOL : VT_EMPTY, out->vt);
+    if (c.hr == S_OK) {
+      EXPECT_EQ(VARIANT_TRUE, out->boolVal);
+    }
+    EXPECT_EQ(c.hr, fx::ExecHostCommand(c.group, c.id, nullptr));
+  }
+}
+
+// NewWindow2(ppDisp, Cancel), NewWindow3(ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl) and
+// WindowClosing(IsChildWindow, Cancel), arguments last first.
+TEST(WebBrowser, NewBrowserWindowsAndWindowCloseAreRefused) {
+  IDispatch* no_window = nullptr;
+  VARIANT window_ref{};
+  window_ref.vt = VT_BYREF | VT_DISPATCH;
+  window_ref.ppdispVal = &no_window;
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  VARIANT cancel_ref{};
+  cancel_ref.vt = VT_BYREF | VT_BOOL;
+  cancel_ref.pboolVal = &cancel;
+  VARIANT cancel_value{};
+  cancel_value.vt = VT_BOOL;
+  cancel_value.boolVal = VARIANT_FALSE;
+  VARIANT number{};
+  number.vt = VT_I4;
+  VARIANT is_child{};
+  is_child.vt = VT_BOOL;
+  is_child.boolVal = VARIANT_FALSE;
+
+  struct Case {
+    const char* name;
+    DISPID id;
+    std::vector<VARIANT> args;  // last first
+    bool cancelled;
+  };
+  const Case cases[] = {
+      {"window.open", DISPID_NEWWINDOW2, {cancel_ref, window_ref}, true},
+      {"target=_blank", DISPID_NEWWINDOW3, {number, number, number, cancel_ref, window_ref}, true},
+      {"window.close()", DISPID_WINDOWCLOSING, {cancel_ref, is_child}, true},
+      {"cancel not by reference", DISPID_NEWWINDOW2, {cancel_value, window_ref}, false},
+      {"cancel missing", DISPID_WINDOWCLOSING, {is_child}, false},
+      {"no arguments", DISPID_NEWWINDOW3, {}, false},
+      {"another event", DISPID_DOCUMENTCOMPLETE, {cancel_ref, window_ref}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cancel = VARIANT_FALSE;
+    std::vector<VARIANT> args = c.args;
+    DISPPARAMS params{args.empty() ? nullptr : args.data(), nullptr, static_cast<UINT>(args.size()),
+                      0};
+    EXPECT_EQ(c.cancelled, fx::CancelBrowserEvent(c.id, params));
+    EXPECT_EQ(c.cancelled ? VARIANT_TRUE : VARIANT_FALSE, cancel);
   }
 }
 
