@@ -20,7 +20,9 @@ from update_e2e import UpdateServer  # noqa: E402
 
 PRODUCT = "Miravolt"
 UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Miravolt"
-INSTALL_DIR = r"C:\Program Files\Miravolt"
+# The program folder as the installer's own bitness sees it: the 32-bit installer of the 32-bit
+# tier installs into the 32-bit Program Files of the 64-bit prefix.
+INSTALL_DIR = os.environ.get("MIRAVOLT_PROGRAM_FILES", r"C:\Program Files") + r"\Miravolt"
 SHORTCUT = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Miravolt.lnk"
 VERSION_FILE = "version.ini"
 EXIT_CLIENT_LOCKED = 3

@@ -83,19 +83,18 @@ void PostKeys(TestBrowser& browser) {
   for (WPARAM key : kKeys) ::PostMessageW(browser.control(), WM_KEYDOWN, key, 1);
 }
 
+BOOL CALLBACK PressOkOnMessageBox(HWND hwnd, LPARAM) {
+  wchar_t name[16] = {};
+  ::GetClassNameW(hwnd, name, 16);
+  if (std::wstring(name) == L"#32770" && ::IsWindowVisible(hwnd)) {
+    ::PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
+  }
+  return TRUE;
+}
+
 // Closes this thread's message box.
 void PressOkOnTheMessageBox() {
-  ::EnumThreadWindows(
-      ::GetCurrentThreadId(),
-      [](HWND hwnd, LPARAM) -> BOOL {
-        wchar_t name[16] = {};
-        ::GetClassNameW(hwnd, name, 16);
-        if (std::wstring(name) == L"#32770" && ::IsWindowVisible(hwnd)) {
-          ::PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
-        }
-        return TRUE;
-      },
-      0);
+  ::EnumThreadWindows(::GetCurrentThreadId(), PressOkOnMessageBox, 0 /*lParam*/);
 }
 
 std::unique_ptr<CBaseDHtmlDlg> NewPageWindow(bool scripted) {
