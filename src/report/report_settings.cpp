@@ -28,6 +28,11 @@ constexpr wchar_t kUninstallKey[] =
 constexpr std::size_t kAdapterBufferBytes = 10368;
 static_assert(kAdapterBufferBytes == 16 * 648, "16 records of the 32-bit system's layout");
 static_assert(offsetof(IP_ADAPTER_INFO, Address) < offsetof(IP_ADAPTER_INFO, LeaseObtained));
+#if defined(__i386__)
+// The headers' 32-bit record has 32-bit lease times (640 bytes); the 32-bit system's own has
+// 64-bit ones (648). The buffer is sized from the system's, so 16 of them always fit.
+static_assert(sizeof(IP_ADAPTER_INFO) == 640, "IP_ADAPTER_INFO of the 32-bit headers");
+#endif
 
 }  // namespace
 

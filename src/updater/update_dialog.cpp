@@ -16,6 +16,11 @@
 #include "updater/publisher_signature.h"
 #include "updater/update_rules.h"
 
+#if defined(__i386__)
+// The records the updater hands the shell have the 32-bit platform's layout.
+static_assert(sizeof(SHELLEXECUTEINFOW) == 60, "SHELLEXECUTEINFOW of the 32-bit platform");
+#endif
+
 namespace {
 
 constexpr DWORD kTempPathChars = 1024;
