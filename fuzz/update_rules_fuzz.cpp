@@ -70,8 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CheckFolderLevels(a.view());
 
+  // A quoted command names its directory inside the quotes.
+  std::u16string_view command = a.view();
+  if (!command.empty() && command.front() == u'"') command.remove_prefix(1);
   const std::u16string directory = updater::InstallDirectoryFromCommand(a.view());
-  FUZZ_CHECK(fuzz::StartsWith(a.view(), directory));
+  FUZZ_CHECK(fuzz::StartsWith(command, directory));
   const std::u16string name = updater::FileNameFromUrl(a.view());
   FUZZ_CHECK(fuzz::EndsWith(a.view(), name) && name.find(u'/') == std::u16string::npos);
 

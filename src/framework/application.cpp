@@ -63,8 +63,27 @@ int Application::MessageBox(const std::wstring& text) const {
   return ShowMessage(name_.empty() ? ProgramName() : name_, text);
 }
 
+namespace {
+
+// The box's owner: this thread's active window; when another program holds the activation
+// (the user switched away during a long download), this thread's topmost visible enabled
+// window instead, so the box still belongs to the program's window instead of floating alone.
+HWND MessageBoxOwner() {
+  if (HWND active = ::GetActiveWindow()) return active;
+  const DWORD thread = ::GetCurrentThreadId();
+  for (HWND w = ::GetTopWindow(nullptr /*desktop*/); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    if (::GetWindowThreadProcessId(w, nullptr) == thread && ::IsWindowVisible(w) &&
+        ::IsWindowEnabled(w)) {
+      return w;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int Application::ShowMessage(const std::wstring& caption, const std::wstring& text) {
-  return ::MessageBoxW(::GetActiveWindow(), text.c_str(), caption.c_str(),
+  return ::MessageBoxW(MessageBoxOwner(), text.c_str(), caption.c_str(),
                        MB_OK | MB_ICONEXCLAMATION);
 }
 

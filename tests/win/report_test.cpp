@@ -319,7 +319,43 @@ TEST(ReportSenderTest, WaitLooksOnceWhenIdleAndAtMostTenTimesWhileRequestsHang) 
   EXPECT_EQ(report::WaitForReports(settings, 10), 1);
 }
 
+// The process record as the program starts, read before any test can change it: the 32-bit
+// tier runs all tests of a program in one process.
+struct RecordAtStart {
+  std::wstring version, source_id, tracking_id, report_url, analytics_url, install_date,
+      client_id;
+  bool without_session;
+};
+RecordAtStart ReadRecordAtStart() {
+  const report::ReportSettings& s = report::TheReportSettings();
+  return {s.m_strVersion,     s.m_strSourceID,    s.m_strTrackingID, s.m_strReportUrl,
+          s.m_strAnalyticsUrl, s.m_strInstallDate, s.m_strClientID,
+          s.m_pChannel->session.get() == nullptr};
+}
+// Puts the process record's values back when a test that changed them ends: the tests that
+// follow in the same process see the record as the program started with it.
+class ProcessRecordGuard {
+ public:
+  ProcessRecordGuard() : saved_(ReadRecordAtStart()) {}
+  ProcessRecordGuard(const ProcessRecordGuard&) = delete;
+  ProcessRecordGuard& operator=(const ProcessRecordGuard&) = delete;
+  ~ProcessRecordGuard() {
+    report::ReportSettings& s = report::TheReportSettings();
+    s.m_strVersion = saved_.version;
+    s.m_strSourceID = saved_.source_id;
+    s.m_strTrackingID = saved_.tracking_id;
+    s.m_strReportUrl = saved_.report_url;
+    s.m_strAnalyticsUrl = saved_.analytics_url;
+    s.m_strInstallDate = saved_.install_date;
+    s.m_strClientID = saved_.client_id;
+  }
+
+ private:
+  const RecordAtStart saved_;
+};
+
 TEST(ReportSenderTest, ReportWaitServiceWaitsForTheReportsOfTheProcessRecord) {
+  const ProcessRecordGuard keep;
   CBaseDHtmlPgDlg window(L"a.html", L".container", nullptr);
   report::ReportSettings& settings = report::TheReportSettings();
   ASSERT_EQ(settings.m_pChannel->active, 0);
@@ -425,16 +461,18 @@ TEST_F(UninstallEntryTest, MainWindowValuesReplaceWhatInitReportSet) {
   EXPECT_EQ(settings.m_strAnalyticsUrl, report::DefaultAnalyticsUrl());
 }
 
+const RecordAtStart g_record_at_start = ReadRecordAtStart();
+
 TEST(ReportSettingsTest, TheProcessRecordStartsWithItsDefaults) {
-  const report::ReportSettings& settings = report::TheReportSettings();
-  EXPECT_EQ(settings.m_strVersion, L"1.0");
-  EXPECT_EQ(settings.m_strSourceID, L"0");
-  EXPECT_EQ(settings.m_strTrackingID, L"UA-13579246-1");
-  EXPECT_EQ(settings.m_strReportUrl, report::DefaultReportUrl());
-  EXPECT_EQ(settings.m_strAnalyticsUrl, report::DefaultAnalyticsUrl());
-  EXPECT_EQ(settings.m_strInstallDate, ProgramCreationDate());
-  EXPECT_EQ(settings.m_strClientID, MachineClientId());
-  EXPECT_EQ(settings.m_pChannel->session.get(), nullptr);
+  const RecordAtStart& settings = g_record_at_start;
+  EXPECT_EQ(settings.version, L"1.0");
+  EXPECT_EQ(settings.source_id, L"0");
+  EXPECT_EQ(settings.tracking_id, L"UA-13579246-1");
+  EXPECT_EQ(settings.report_url, report::DefaultReportUrl());
+  EXPECT_EQ(settings.analytics_url, report::DefaultAnalyticsUrl());
+  EXPECT_EQ(settings.install_date, ProgramCreationDate());
+  EXPECT_EQ(settings.client_id, MachineClientId());
+  EXPECT_TRUE(settings.without_session);
 
   // Both report endpoints have the form "http://" + host + "/report", with different hosts.
   for (const std::wstring& url : {report::DefaultReportUrl(), report::MainWindowReportUrl()}) {
@@ -545,6 +583,7 @@ TEST(ReportCatalogueTest, TheEightServicesOpenTheCatalogueAndAnswerByName) {
 
   CBaseDHtmlPgDlg window(L"a.html", L".container", nullptr);
   fx::DispatchObject dispatch(window);
+  const ProcessRecordGuard keep;
   report::TheReportSettings().m_strVersion = L"4.5.6";
   const DISPID id = dispatch.get()->Lookup(L"getversion");
   ASSERT_NE(id, DISPID_UNKNOWN);
@@ -558,6 +597,7 @@ TEST(ReportCatalogueTest, TheEightServicesOpenTheCatalogueAndAnswerByName) {
 }
 
 TEST(ReportCatalogueTest, TheServicesReportWithTheProcessRecord) {
+  const ProcessRecordGuard keep;
   RequestLineServer server(RequestLineServer::Mode::kAnswer);
   ASSERT_NE(server.port(), 0);
   report::ReportSettings& settings = report::TheReportSettings();
