@@ -118,7 +118,7 @@ var UI = (function () {
   }
 
   function close() {
-    if (poller !== null) window.clearInterval(poller);
+    if (poller !== null) clearInterval(poller);
     try {
       native.FreeTray();
     } catch (e) {
@@ -148,9 +148,9 @@ var UI = (function () {
       byId("facts").innerHTML = html;
       showProxy();
       showCounters();
-      poller = window.setInterval(showCounters, 1000);
+      poller = setInterval(showCounters, 1000);
       try {
-        native.ShowTray(TRAY_MENU, "Miravolt");
+        native.ShowTray("Miravolt", TRAY_MENU);
       } catch (e) {
         // A client without tray services runs without the icon.
       }
