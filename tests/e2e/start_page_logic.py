@@ -20,7 +20,8 @@ UI.start(document);
 check("facts shown", /Proxy type:.*Received:.*Sent:/.test(elements["facts"].innerHTML), true);
 check("proxy state", elements["proxy-state"].innerHTML, "1 (direct)");
 check("direct access chosen", elements["mode-direct"].checked, true);
-check("counters shown", /^\d+(\.\d)? (bytes|KiB|MiB|GiB)$/.test(elements["down"].innerHTML), true);
+check("counters shown",
+      /^\d+(\.\d)? (bytes|KiB|MiB|GiB)$/.test(elements["down"].innerHTML), true);
 check("polled every second", intervals.join(), "1000");
 // A tray menu choice opens the window.
 check("hidden before", external.IsWindowVisible(), false);
@@ -41,7 +42,9 @@ var document = {
   }
 };
 var ids = %(ids)s;
-for (var i = 0; i < ids.length; i++) elements[ids[i]] = { innerHTML: "", checked: false, value: "" };
+for (var i = 0; i < ids.length; i++) {
+  elements[ids[i]] = { innerHTML: "", checked: false, value: "" };
+}
 """
 
 
@@ -58,7 +61,7 @@ def main():
     if not head.startswith('<meta http-equiv="X-UA-Compatible" content="IE=edge">'):
         failures.append("the document-mode meta element is not the first in <head>")
     if re.search(r"<title>(.*?)</title>", html).group(1) != "Miravolt":
-        failures.append("the title is not Miravolt (the second-instance rule finds the window by it)")
+        failures.append("the title is not Miravolt: a second start finds the window by it")
     if not re.search(r'class="container"', html):
         failures.append("no .container element to shape the window")
     if re.search(r"=>|\b(let|const|class)\s", app):

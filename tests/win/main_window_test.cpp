@@ -31,8 +31,9 @@ void StoreUninstallValue(const wchar_t* name, const wchar_t* text) {
                               key.put(), nullptr),
             ERROR_SUCCESS);
   const DWORD bytes = static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t));
-  ASSERT_EQ(::RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      ::RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes),
+      ERROR_SUCCESS);
 }
 
 bool StartsWithHttp(const std::wstring& url) { return url.rfind(L"http://", 0) == 0; }

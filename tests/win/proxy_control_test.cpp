@@ -271,7 +271,8 @@ std::wstring ProxyTypeReadByAnotherProcess(const std::wstring& folder) {
     DWORD written = 0;
     if (!file || !::WriteFile(file.get(), text, sizeof(text) - 1, &written, nullptr)) return L"";
   }
-  const std::wstring host = ParentOf(ParentOf(ParentOf(OwnProgramPath()))) + L"\\miravolt-script.exe";
+  const std::wstring host =
+      ParentOf(ParentOf(ParentOf(OwnProgramPath()))) + L"\\miravolt-script.exe";
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   fx::UniqueHandle read_end, write_end;
   if (!::CreatePipe(read_end.put(), write_end.put(), &inherit, 0)) return L"";
@@ -308,7 +309,8 @@ class ProxyOnWine : public ::testing::Test {
   void SetUp() override {
     wchar_t temp[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, temp);
-    folder_ = std::wstring(temp) + L"miravolt-proxy-test-" + std::to_wstring(::GetCurrentProcessId());
+    folder_ =
+        std::wstring(temp) + L"miravolt-proxy-test-" + std::to_wstring(::GetCurrentProcessId());
     ::CreateDirectoryW(folder_.c_str(), nullptr);
   }
   void TearDown() override {

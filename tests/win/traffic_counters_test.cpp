@@ -29,8 +29,8 @@ class GivenTable final : public network::InterfaceTable {
     if (read_result != NO_ERROR) return read_result;
     if (*size < TableBytes()) return ERROR_INSUFFICIENT_BUFFER;
     table->NumAdapters = listed_count >= 0 ? listed_count : static_cast<LONG>(interfaces.size());
-    auto* entries = reinterpret_cast<IP_ADAPTER_INDEX_MAP*>(reinterpret_cast<unsigned char*>(table) +
-                                                            offsetof(IP_INTERFACE_INFO, Adapter));
+    auto* entries = reinterpret_cast<IP_ADAPTER_INDEX_MAP*>(
+        reinterpret_cast<unsigned char*>(table) + offsetof(IP_INTERFACE_INFO, Adapter));
     for (std::size_t i = 0; i < interfaces.size(); ++i) {
       entries[i] = IP_ADAPTER_INDEX_MAP{};
       entries[i].Index = interfaces[i].index;
