@@ -8,7 +8,7 @@
 
 class CCorvaneApp : public fx::Application {
  public:
-  const std::wstring m_strProductName = L"Miravolt";
+  const std::wstring m_strProductName = kProductName;
 
  protected:
   BOOL InitInstance() override;

@@ -71,6 +71,7 @@ inline void CloseModule(HMODULE m) { ::FreeLibrary(m); }
 inline void FreeBstr(BSTR b) { ::SysFreeString(b); }
 inline void FreeCoTask(void* p) { ::CoTaskMemFree(p); }
 inline void FreeLocal(HLOCAL p) { ::LocalFree(p); }
+inline void FreeGlobal(HGLOBAL p) { ::GlobalFree(p); }
 inline void CloseAlgorithm(BCRYPT_ALG_HANDLE a) {
   ::BCryptCloseAlgorithmProvider(a, 0 /* flags */);
 }
@@ -103,6 +104,7 @@ using UniqueModule = Owner<traits::Simple<HMODULE, nullptr, traits::CloseModule>
 using UniqueBstr = Owner<traits::Simple<BSTR, nullptr, traits::FreeBstr>>;
 using UniqueCoTask = Owner<traits::Simple<void*, nullptr, traits::FreeCoTask>>;
 using UniqueLocal = Owner<traits::Simple<HLOCAL, nullptr, traits::FreeLocal>>;
+using UniqueGlobal = Owner<traits::Simple<HGLOBAL, nullptr, traits::FreeGlobal>>;
 using UniqueAlgorithm = Owner<traits::Simple<BCRYPT_ALG_HANDLE, nullptr, traits::CloseAlgorithm>>;
 using UniqueHash = Owner<traits::Simple<BCRYPT_HASH_HANDLE, nullptr, traits::DestroyHash>>;
 using UniqueCngKey = Owner<traits::Simple<BCRYPT_KEY_HANDLE, nullptr, traits::DestroyCngKey>>;
