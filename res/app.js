@@ -163,6 +163,11 @@ var UI = (function () {
       native.DrapAndDrop();
     },
     minimise: function () { native.MinWindow(); },
+    // A framed pair of windows; the call returns when the frame's page closes it.
+    openSplit: function () {
+      native.CreateSplitWeb("split_frame.html", ".frame", "split_body.html", ".content",
+                            "Miravolt split window");
+    },
     close: close,
     useDirect: useDirect,
     useAutoConfig: function () {
