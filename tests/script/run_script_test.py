@@ -7,11 +7,16 @@ Directives in the test file's leading comment lines:
   // stdout: REGEX             a line of standard output must match (repeatable, in order)
   // stderr: REGEX             a line of standard error must match (repeatable, in order)
   // no-lib                    do not prepend the shared checks (lib/assert.js)
+  // include: NAME             prepend lib/NAME after the shared checks (repeatable)
+  // work-folder               the script gets workFolder: the Windows path of a fresh, empty
+                               folder of its own, removed again after the run
 Without --file, --args gives the host's whole argument list (usage tests).
 """
 import argparse
+import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -19,9 +24,11 @@ TIMEOUT_S = 120
 
 
 def directives(text):
-    found = {"class": None, "exit": 0, "stdout": [], "stderr": [], "no-lib": False}
+    found = {"class": None, "exit": 0, "stdout": [], "stderr": [], "no-lib": False,
+             "include": [], "work-folder": False}
     for line in text.splitlines():
-        m = re.match(r"\s*//\s*(class|exit|stdout|stderr|no-lib)\s*:?\s*(.*)$", line)
+        m = re.match(r"\s*//\s*(class|exit|stdout|stderr|no-lib|include|work-folder)\s*:?\s*(.*)$",
+                     line)
         if not m:
             if line.strip() and not line.strip().startswith("//"):
                 break
@@ -31,8 +38,8 @@ def directives(text):
             found["class"] = value
         elif key == "exit":
             found["exit"] = int(value)
-        elif key == "no-lib":
-            found["no-lib"] = True
+        elif key in ("no-lib", "work-folder"):
+            found[key] = True
         else:
             found[key].append(value)
     return found
@@ -64,10 +71,22 @@ def main():
         with open(opts.file, encoding="utf-8") as f:
             source = f.read()
         want = directives(source)
+        lib_dir = os.path.dirname(opts.lib)
+        for name in reversed(want["include"]):
+            with open(os.path.join(lib_dir, name), encoding="utf-8") as f:
+                source = f.read() + "\n" + source
         if not want["no-lib"]:
             with open(opts.lib, encoding="utf-8") as f:
                 source = f.read() + "\n" + source
         os.makedirs(opts.work, exist_ok=True)
+        if want["work-folder"]:
+            folder = os.path.join(os.path.abspath(opts.work),
+                                  os.path.splitext(os.path.basename(opts.file))[0] + ".folder")
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+            # Drive Z: is the Linux root under Wine.
+            windows = "Z:" + folder.replace("/", "\\")
+            source = "var workFolder = %s;\n" % json.dumps(windows) + source
         combined = os.path.join(opts.work, os.path.basename(opts.file))
         with open(combined, "w", encoding="utf-8") as f:
             f.write(source)
@@ -76,7 +95,11 @@ def main():
         want = {"exit": opts.expect_exit, "stdout": [], "stderr": []}
         args = opts.args or []
 
-    run = subprocess.run(["wine", opts.host] + args, capture_output=True, timeout=TIMEOUT_S)
+    # No standard input: a script that reads the console device must meet its end, not wait.
+    run = subprocess.run(["wine", opts.host] + args, capture_output=True, timeout=TIMEOUT_S,
+                         stdin=subprocess.DEVNULL)
+    if opts.file and want["work-folder"]:
+        shutil.rmtree(folder, ignore_errors=True)
     out = run.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
     err = run.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
     sys.stdout.write(out)
