@@ -113,7 +113,8 @@ var CATALOGUE = [
   ["RegReadInt", 1, "ss", "i"],
   ["RegWriteString", 1, "kss", "b"],
   ["RegWriteInt", 1, "ksi", "b"],
-  ["ReadConfig", 1, "pss", "s"],
+  // Opening a configuration file creates it when it is missing.
+  ["ReadConfig", 1, "wss", "s"],
   ["WriteConfig", 1, "wsss", "b"],
   ["ReadFileContent", 1, "p", "s"],
   ["WriteFileContent", 1, "ws", "b"],
