@@ -112,7 +112,10 @@ HRESULT ScriptEngine::Parse(std::wstring_view text, DWORD flags, VARIANT* result
   ::SysFreeString(info.bstrHelpFile);
   sink_ = outer;
   if (depth_ == 0 && close_pending_) Close();
-  if (failure) {
+  // The engine also reports errors that the script went on to catch (one thrown by an
+  // argument's valueOf while native code converts it, for one); only a failed run has an
+  // error that escaped.
+  if (FAILED(hr) && failure) {
     hr = failure->code;
     failure_ = std::move(failure);
   }

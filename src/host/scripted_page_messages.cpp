@@ -34,6 +34,8 @@ LRESULT CBaseDHtmlPgDlg::OnCreate(WPARAM wparam, LPARAM lparam) {
   // While no tray icon is shown, the newest scripted window owns the tray record.
   if (!tray.shown) {
     tray.record = NOTIFYICONDATAW{};
+    static_assert(sizeof(void*) != 4 || NOTIFYICONDATAW_V3_SIZE == 952,
+                  "the i686 tray record is 952 bytes");
     tray.record.cbSize = NOTIFYICONDATAW_V3_SIZE;
     tray.record.hWnd = hwnd();
     tray.record.uCallbackMessage = WM_TRAY_NOTIFY;

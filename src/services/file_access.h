@@ -12,7 +12,8 @@
 namespace services {
 
 // Opens path (a NUL-terminated name) with no sharing; an invalid owner on failure, for a
-// directory, and for a name of 260 characters or more.
+// directory, for what is not a disk file (a device, a pipe), and for a name of 260 characters
+// or more.
 fx::UniqueFile OpenFileUnshared(const wchar_t* path, DWORD access, DWORD disposition);
 
 // Starts a search for a name that may hold "*" and "?"; an invalid owner when nothing is found

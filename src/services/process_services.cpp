@@ -7,12 +7,21 @@
 #include "framework/text.h"
 #include "host/page_rules.h"
 #include "host/scripted_page_dialog.h"
+#include "services/process_rules.h"
 
 namespace services {
 namespace {
 
 // A null script string means the same as an empty one; the shell calls get a valid string.
 const wchar_t* OrEmpty(BSTR s) { return s ? s : L""; }
+
+// Both strings go to the shell as the script gave them, so the check sees them whole (a null
+// string as empty); the rule stops at the first NUL as the shell does.
+StartRefusal CheckStart(BSTR file, BSTR parameters) {
+  return CheckStartRequest(fx::AsU16(std::wstring_view(OrEmpty(file), ::SysStringLen(file))),
+                           fx::AsU16(std::wstring_view(OrEmpty(parameters),
+                                                       ::SysStringLen(parameters))));
+}
 
 }  // namespace
 
@@ -23,6 +32,14 @@ std::wstring GetAppCurrentPath(CBaseDHtmlPgDlg&) {
 }
 
 int ShellExecute(CBaseDHtmlPgDlg&, BSTR file, BSTR parameters) {
+  switch (CheckStart(file, parameters)) {
+    case StartRefusal::kNone:
+      break;
+    case StartRefusal::kFileTooLong:
+      return SE_ERR_FNF;
+    case StartRefusal::kCommandLineTooLong:
+      return ERROR_BAD_LENGTH;
+  }
   const HINSTANCE result =
       ::ShellExecuteW(/*hwnd=*/nullptr, L"open", OrEmpty(file), OrEmpty(parameters),
                       /*lpDirectory=*/nullptr, SW_SHOW);
@@ -31,6 +48,7 @@ int ShellExecute(CBaseDHtmlPgDlg&, BSTR file, BSTR parameters) {
 
 int ShellExecuteAndWait(CBaseDHtmlPgDlg&, const std::wstring&, BSTR file, BSTR parameters,
                         int show_command, int timeout_ms) {
+  if (CheckStart(file, parameters) != StartRefusal::kNone) return kNoProcessExitCode;
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof(info);
   // No service shows a message for a failure of its own: without SEE_MASK_FLAG_NO_UI the

@@ -19,6 +19,7 @@ namespace services {
 constexpr int kNoProcessExitCode = -1;
 // ShellExecuteAndWait's result after a time-out (the program was ended).
 constexpr int kTimedOutExitCode = 999;
+static_assert(kNoProcessExitCode != kTimedOutExitCode, "a page must tell the two apart");
 
 // The process's whole command line, as the process received it.
 std::wstring GetCommandLine(CBaseDHtmlPgDlg& window);
@@ -26,11 +27,13 @@ std::wstring GetCommandLine(CBaseDHtmlPgDlg& window);
 // drive root).
 std::wstring GetAppCurrentPath(CBaseDHtmlPgDlg& window);
 // Opens file with the "open" verb; the platform's instance value: above 32 on success, else
-// its error code.
+// its error code. A request the platform could never start (services/process_rules.h) is not
+// passed on: SE_ERR_FNF for a file or URL too long, ERROR_BAD_LENGTH for a command line.
 int ShellExecute(CBaseDHtmlPgDlg& window, BSTR file, BSTR parameters);
 // Starts file with its default verb and the show command, waits up to timeout_ms (-1: without
 // limit). Returns the program's exit code, kTimedOutExitCode after ending a program that
-// outlived the time-out, or kNoProcessExitCode when no process was started.
+// outlived the time-out, or kNoProcessExitCode when no process was started (also for a request
+// the platform could never start, which is not passed on).
 int ShellExecuteAndWait(CBaseDHtmlPgDlg& window, const std::wstring& unused, BSTR file,
                         BSTR parameters, int show_command, int timeout_ms);
 // Asks the system to take as many pages as it can out of the working set; never fails.

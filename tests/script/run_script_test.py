@@ -11,10 +11,14 @@ Directives in the test file's leading comment lines:
                                the test; the script gets its base URL in the variable SERVER
   // http-request: REGEX       the server must have received a request whose request line
                                matches (repeatable, in any order)
+  // include: NAME             prepend lib/NAME after the shared checks (repeatable)
+  // work-folder               the script gets workFolder: the Windows path of a fresh, empty
+                               folder of its own, removed again after the run
 Without --file, --args gives the host's whole argument list (usage tests).
 """
 import argparse
 import glob
+import json
 import os
 import re
 import shutil
@@ -29,11 +33,12 @@ SERVER_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "
 
 def directives(text):
     found = {"class": None, "exit": 0, "stdout": [], "stderr": [], "no-lib": False,
-             "http-server": False, "http-request": []}
+             "http-server": False, "http-request": [], "include": [], "work-folder": False}
     for line in text.splitlines():
         m = (re.match(r"\s*//\s*(http-server)()\s*$", line)
              or re.match(r"\s*//\s*(http-request):\s*(.*)$", line)
-             or re.match(r"\s*//\s*(class|exit|stdout|stderr|no-lib)\s*:?\s*(.*)$", line))
+             or re.match(r"\s*//\s*(class|exit|stdout|stderr|no-lib|include|work-folder)\s*:?\s*(.*)$",
+                         line))
         if not m:
             if line.strip() and not line.strip().startswith("//"):
                 break
@@ -43,7 +48,7 @@ def directives(text):
             found["class"] = value
         elif key == "exit":
             found["exit"] = int(value)
-        elif key in ("no-lib", "http-server"):
+        elif key in ("no-lib", "http-server", "work-folder"):
             found[key] = True
         else:
             found[key].append(value)
@@ -109,6 +114,10 @@ def main():
         with open(opts.file, encoding="utf-8") as f:
             source = f.read()
         want = directives(source)
+        lib_dir = os.path.dirname(opts.lib)
+        for name in reversed(want["include"]):
+            with open(os.path.join(lib_dir, name), encoding="utf-8") as f:
+                source = f.read() + "\n" + source
         if want["http-server"]:
             os.makedirs(opts.work, exist_ok=True)
             server = LoopbackServer(opts.work)
@@ -117,6 +126,14 @@ def main():
             with open(opts.lib, encoding="utf-8") as f:
                 source = f.read() + "\n" + source
         os.makedirs(opts.work, exist_ok=True)
+        if want["work-folder"]:
+            folder = os.path.join(os.path.abspath(opts.work),
+                                  os.path.splitext(os.path.basename(opts.file))[0] + ".folder")
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+            # Drive Z: is the Linux root under Wine.
+            windows = "Z:" + folder.replace("/", "\\")
+            source = "var workFolder = %s;\n" % json.dumps(windows) + source
         combined = os.path.join(opts.work, os.path.basename(opts.file))
         with open(combined, "w", encoding="utf-8") as f:
             f.write(source)
@@ -126,10 +143,14 @@ def main():
         args = opts.args or []
 
     try:
-        run = subprocess.run(["wine", opts.host] + args, capture_output=True, timeout=TIMEOUT_S)
+        # No standard input: a script that reads the console device must meet its end, not wait.
+        run = subprocess.run(["wine", opts.host] + args, capture_output=True, timeout=TIMEOUT_S,
+                             stdin=subprocess.DEVNULL)
     finally:
         if server:
             server.stop()
+    if opts.file and want["work-folder"]:
+        shutil.rmtree(folder, ignore_errors=True)
     out = run.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
     err = run.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
     sys.stdout.write(out)

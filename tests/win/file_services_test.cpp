@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "framework/owner.h"
 #include "framework/platform_error.h"
@@ -479,6 +480,40 @@ TEST_F(FileServicesTest, CreateShortcutReturnsFalseWhenNothingCanBeWritten) {
       << "the shortcut cannot be saved";
   for (const wchar_t* name : {L"1.lnk", L"2.lnk", L"3.lnk", L"no-such-dir\\4.lnk"}) {
     EXPECT_FALSE(Exists(Path(name))) << name;
+  }
+}
+
+// A page may name a device or a pipe where it means a file: reading one whose other end never
+// writes would hold the window's thread for good (COM1 under Wine does exactly that). Here the
+// other end writes at once, so a service that reads the pipe returns its line instead of
+// failing, and the test ends either way.
+TEST(FileServicesDevices, ReadingAndWritingRefuseWhatIsNotADiskFile) {
+  CBaseDHtmlPgDlg window(L"x.html", L".container", nullptr);
+  const std::wstring name = L"\\\\.\\pipe\\miravolt-file-services-test";
+  for (const bool reading : {true, false}) {
+    SCOPED_TRACE(reading ? "ReadFileContent" : "WriteFileContent");
+    fx::UniqueFile server(::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX,
+                                             PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
+                                             nullptr));
+    ASSERT_TRUE(server);
+    std::thread other_end([&server] {
+      if (!::ConnectNamedPipe(server.get(), nullptr) && ::GetLastError() != ERROR_PIPE_CONNECTED) {
+        return;
+      }
+      DWORD written = 0;
+      ::WriteFile(server.get(), "written\r\n", 9, &written, nullptr);
+    });
+    const fx::UniqueBstr path = Bstr(name);
+    const fx::UniqueBstr text = Bstr(L"text");
+    if (reading) {
+      EXPECT_EQ(services::ReadFileContent(window, path.get()), L"");
+    } else {
+      EXPECT_FALSE(services::WriteFileContent(window, path.get(), text.get()));
+    }
+    // Connects once more in case the service never did, so the other end's wait ends.
+    fx::UniqueFile late(::CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                      nullptr));
+    other_end.join();
   }
 }
 

@@ -283,9 +283,13 @@ TEST_F(PageWindowTest, ModelessNewInstanceShowsAScriptedWindowOwnedByTheActiveWi
   ASSERT_NE(child, nullptr);
   EXPECT_TRUE(::IsWindowVisible(child));
   EXPECT_NE(dynamic_cast<CBaseDHtmlPgDlg*>(fx::HtmlDialog::FromHandle(child)), nullptr);
-  // Its object goes some time after the window.
+  // Its object goes some time after the window, and with it the browser it owns.
+  const size_t alive = TestBrowser::LiveCount();
   ::DestroyWindow(child);
-  fixtures::PumpMessagesFor(100);
+  for (int i = 0; i < 100 && TestBrowser::LiveCount() == alive; ++i) {
+    fixtures::PumpMessagesFor(50);
+  }
+  EXPECT_EQ(TestBrowser::LiveCount(), alive - 1);
 }
 
 TEST_F(PageWindowTest, UserMessagesRunTheCallbackInThePage) {
@@ -319,13 +323,22 @@ TEST_F(PageWindowTest, TrayLeftClickShowsTheWindowAndTheNewestWindowOwnsTheRecor
   Window second;
   EXPECT_EQ(host::Tray().record.hWnd, second.dialog.hwnd());
   EXPECT_EQ(host::Tray().record.uCallbackMessage, WM_TRAY_NOTIFY);
-  EXPECT_EQ(host::Tray().record.cbSize, NOTIFYICONDATAW_V3_SIZE);
+  // The record of the platform's version 3, with the item's GUID and without the balloon icon.
+  EXPECT_EQ(host::Tray().record.cbSize, sizeof(void*) == 4 ? 952u : 968u);
+  // A right click without a tray menu does nothing: the window stays minimised and in the
+  // background.
+  ::ShowWindow(first.dialog.hwnd(), SW_SHOW);
+  ::SetForegroundWindow(first.dialog.hwnd());
   ::ShowWindow(second.dialog.hwnd(), SW_MINIMIZE);
+  ::SetForegroundWindow(first.dialog.hwnd());
+  ASSERT_EQ(::GetForegroundWindow(), first.dialog.hwnd());
+  EXPECT_EQ(::SendMessageW(second.dialog.hwnd(), WM_TRAY_NOTIFY, 0, WM_RBUTTONDOWN), 0);
+  EXPECT_TRUE(::IsIconic(second.dialog.hwnd()));
+  EXPECT_EQ(::GetForegroundWindow(), first.dialog.hwnd());
+  // A left click brings it back.
   ::SendMessageW(second.dialog.hwnd(), WM_TRAY_NOTIFY, 0, WM_LBUTTONDOWN);
   EXPECT_TRUE(::IsWindowVisible(second.dialog.hwnd()));
   EXPECT_FALSE(::IsIconic(second.dialog.hwnd()));
-  // A right click without a tray menu does nothing.
-  EXPECT_EQ(::SendMessageW(second.dialog.hwnd(), WM_TRAY_NOTIFY, 0, WM_RBUTTONDOWN), 0);
 }
 
 TEST_F(PageWindowTest, KeysAndContextMenusStayWithTheHost) {
@@ -333,9 +346,26 @@ TEST_F(PageWindowTest, KeysAndContextMenusStayWithTheHost) {
   CBaseDHtmlDlg plain(L"page.html", L".container", nullptr);
   ASSERT_TRUE(plain.Create(nullptr));
   // Enter and Escape do not close a page window.
-  ::SendMessageW(plain.hwnd(), WM_COMMAND, IDOK, 0);
-  ::SendMessageW(plain.hwnd(), WM_COMMAND, IDCANCEL, 0);
-  EXPECT_TRUE(::IsWindow(plain.hwnd()));
+  for (HWND hwnd : {plain.hwnd(), scripted.dialog.hwnd()}) {
+    ::SendMessageW(hwnd, WM_COMMAND, IDOK, 0);
+    ::SendMessageW(hwnd, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(::IsWindow(hwnd));
+  }
+  // No page window shows the browser's own context menu; only a scripted window keeps every
+  // key from the browser's shortcuts (a plain one lets the browser have them).
+  fx::BrowserHost* plain_host = TestBrowser::For(plain.hwnd())->host();
+  fx::BrowserHost* scripted_host = scripted.browser->host();
+  ASSERT_NE(plain_host, nullptr);
+  ASSERT_NE(scripted_host, nullptr);
+  EXPECT_EQ(plain_host->ShowContextMenu(0, POINT{5, 5}), S_OK);
+  EXPECT_EQ(scripted_host->ShowContextMenu(0, POINT{5, 5}), S_OK);
+  MSG key{};
+  key.hwnd = scripted.dialog.hwnd();
+  key.message = WM_KEYDOWN;
+  key.wParam = VK_F5;
+  EXPECT_EQ(scripted_host->TranslateAccelerator(key), S_OK);
+  key.hwnd = plain.hwnd();
+  EXPECT_EQ(plain_host->TranslateAccelerator(key), S_FALSE);
 }
 
 }  // namespace

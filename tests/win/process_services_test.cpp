@@ -7,6 +7,7 @@
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,51 @@ TEST_F(ProcessServicesTest, ShellExecuteAndWaitWithoutAProcessNeverWaits) {
   EXPECT_EQ(RunAndWait(missing, L"", 0), services::kNoProcessExitCode);
   EXPECT_EQ(services::ShellExecuteAndWait(window_, L"", nullptr, nullptr, SW_HIDE, -1),
             services::kNoProcessExitCode);
-  EXPECT_NE(services::kNoProcessExitCode, services::kTimedOutExitCode);
+  EXPECT_TRUE(boxes.seen().empty());
+}
+
+// What the platform could never start is refused before the shell sees it: a file name of
+// about 1,000 characters used to crash the whole process inside the shell. Within the limits
+// the request is passed on as before.
+TEST_F(ProcessServicesTest, NamesThePlatformCannotStartAreRefusedBeforeTheCall) {
+  const std::wstring folder = ParentOf(OwnProgramPath()) + L"\\";
+  const auto missing_of_length = [&](size_t n) {
+    return folder + std::wstring(n - folder.size() - 4, L'a') + L".exe";
+  };
+  // Trailing blanks leave child_exit.exe its two arguments however long the command line is.
+  const auto padded = [](const wchar_t* arguments, size_t n) {
+    return std::wstring(arguments) + std::wstring(n, L' ');
+  };
+  const struct {
+    const char* what;
+    std::wstring file;
+    std::wstring parameters;
+    int shell_execute;  // ShellExecute's result; 33 stands for any success
+    int and_wait;       // ShellExecuteAndWait's result
+  } cases[] = {
+      {"missing file, longest path", missing_of_length(259), L"", SE_ERR_FNF,
+       services::kNoProcessExitCode},
+      {"file of MAX_PATH", missing_of_length(260), L"", SE_ERR_FNF, services::kNoProcessExitCode},
+      {"file of about 1,000", missing_of_length(1000), L"", SE_ERR_FNF,
+       services::kNoProcessExitCode},
+      {"file of 1 MiB", missing_of_length(1 << 20), L"", SE_ERR_FNF,
+       services::kNoProcessExitCode},
+      {"URL beyond the limit", L"nosuchscheme://h/" + std::wstring(2100, L'a'), L"", SE_ERR_FNF,
+       services::kNoProcessExitCode},
+      {"long parameters", ChildExitPath(), padded(L"5 0", 30000), 33, 5},
+      {"parameters beyond the command line", ChildExitPath(), padded(L"5 0", 32767), ERROR_BAD_LENGTH,
+       services::kNoProcessExitCode},
+  };
+  fixtures::MessageBoxWatcher boxes;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fx::UniqueBstr file = Bstr(c.file);
+    const fx::UniqueBstr parameters = Bstr(c.parameters);
+    const int started = services::ShellExecute(window_, file.get(), parameters.get());
+    EXPECT_EQ(started > 32 ? 33 : started, c.shell_execute);
+    EXPECT_EQ(RunAndWait(c.file, c.parameters, 10000), c.and_wait);
+    EndRunningChildren();
+  }
   EXPECT_TRUE(boxes.seen().empty());
 }
 
@@ -145,7 +190,75 @@ TEST_F(ProcessServicesTest, ProgramLocationAndCommandLine) {
       0)
       << directory;
   EXPECT_NE(services::GetCommandLine(window_).find(L"process_services_test"), std::wstring::npos);
-  services::SetProcessWorkingSetSize(window_);  // has no result; must simply return
+}
+
+// Points one import of this program at a replacement while the object lives, so a test sees
+// what a service passes to a call whose effect Wine does not show.
+class ImportPatch {
+ public:
+  ImportPatch(const char* name, const void* replacement) {
+    auto* base = reinterpret_cast<BYTE*>(::GetModuleHandleW(nullptr));
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const auto& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         d->Name && !slot_; ++d) {
+      auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
+      auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+      for (; names->u1.AddressOfData; ++names, ++slots) {
+        if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+        const auto* entry = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+        if (std::strcmp(reinterpret_cast<const char*>(entry->Name), name) == 0) {
+          slot_ = &slots->u1.Function;
+          original_ = *slot_;
+          Write(reinterpret_cast<ULONG_PTR>(replacement));
+          break;
+        }
+      }
+    }
+  }
+  ImportPatch(const ImportPatch&) = delete;
+  ImportPatch& operator=(const ImportPatch&) = delete;
+  ~ImportPatch() {
+    if (slot_) Write(original_);
+  }
+  bool patched() const { return slot_ != nullptr; }
+
+ private:
+  void Write(ULONG_PTR value) {
+    DWORD was = 0;
+    ::VirtualProtect(slot_, sizeof(*slot_), PAGE_READWRITE, &was);
+    *slot_ = value;
+    ::VirtualProtect(slot_, sizeof(*slot_), was, &was);
+  }
+  decltype(IMAGE_THUNK_DATA{}.u1.Function)* slot_ = nullptr;
+  ULONG_PTR original_ = 0;
+};
+
+struct TrimCall {
+  DWORD process_id;
+  SIZE_T minimum;
+  SIZE_T maximum;
+};
+std::vector<TrimCall> g_trims;
+
+BOOL WINAPI RecordTrim(HANDLE process, SIZE_T minimum, SIZE_T maximum) {
+  g_trims.push_back({::GetProcessId(process), minimum, maximum});
+  return TRUE;
+}
+
+TEST_F(ProcessServicesTest, SetProcessWorkingSetSizeAsksToTrimThisProcessAsFarAsPossible) {
+  g_trims.clear();
+  {
+    ImportPatch patch("SetProcessWorkingSetSize", reinterpret_cast<const void*>(&RecordTrim));
+    ASSERT_TRUE(patch.patched());
+    services::SetProcessWorkingSetSize(window_);
+  }
+  ASSERT_EQ(g_trims.size(), 1u);
+  EXPECT_EQ(g_trims[0].process_id, ::GetCurrentProcessId());
+  // Both -1: the system removes as many pages as it can.
+  EXPECT_EQ(g_trims[0].minimum, static_cast<SIZE_T>(-1));
+  EXPECT_EQ(g_trims[0].maximum, static_cast<SIZE_T>(-1));
 }
 
 // Calls a service without parameters through the window's dispatch object, by name.

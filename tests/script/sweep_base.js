@@ -1,0 +1,9 @@
+// Hostile arguments against every method of the script interface in a window of class base
+// (lib/sweep.js): the process survives and every call gives a result of its kind or an error.
+// class: base
+// include: sweep.js
+// work-folder
+// stdout: ^sweep base: 78 methods, \d+ calls, \d+ script errors$
+// stdout: ^all checks passed$
+sweep("base", workFolder);
+done();
