@@ -1,11 +1,14 @@
-// transfer_bench: times the page download and upload services against a plain WinInet loop
-// with a 64 KiB buffer, on one file, and reports the process's peak working set.
+// transfer_bench: times the page download and upload services against plain WinInet loops
+// with buffers of chosen sizes, on one file, and reports the process's peak working set.
 //   transfer_bench.exe --download-url URL --upload-url URL --file PATH --out PATH [--runs N]
+//                      [--blocks KIB,KIB,...]
 // The download URL must serve the bytes of --file; --out is overwritten and removed at the end.
+// --blocks lists the loops' buffer sizes in KiB (default 8,64), each run in its own loop.
 // Output, one "name value" pair per line (seconds are medians over the runs):
-//   ours_download_s, ours_upload_s, wininet_download_s, wininet_upload_s,
-//   peak_ws_start_bytes (before any transfer), peak_ws_bytes (after our transfers, before the
-//   baseline ran), ok (1 when every transfer succeeded and every download was complete).
+//   ours_download_s, ours_upload_s, then for each block K: wininet_Kk_download_s,
+//   wininet_Kk_upload_s; peak_ws_start_bytes (before any transfer), peak_ws_bytes (after our
+//   transfers, before the loops ran), ok (1 when every transfer succeeded and every download
+//   was complete).
 // Exit codes: 0 all transfers succeeded; 1 one failed; 2 usage error.
 #include <windows.h>
 // psapi.h and wininet.h need the base types of windows.h.
@@ -29,7 +32,8 @@
 
 namespace {
 
-constexpr DWORD kBaselineBlockBytes = 64 * 1024;
+// Above this a loop's buffer would no longer be a plausible copy block.
+constexpr int kMaxBlockKib = 64 * 1024;
 constexpr wchar_t kBoundary[] = L"----MiravoltBenchBoundary7d93a1";
 constexpr wchar_t kDisposition[] = L"name=\"file\"; filename=\"bench.bin\"";
 constexpr wchar_t kUserAgent[] = L"transfer_bench";
@@ -40,7 +44,27 @@ struct Options {
   std::wstring file;
   std::wstring out;
   int runs = 3;
+  std::vector<int> block_kib = {8, 64};
 };
+
+// "8,64,1024": sizes in KiB, each 1 to kMaxBlockKib; false on anything else.
+bool ParseBlocks(const std::wstring& text, std::vector<int>* blocks) {
+  blocks->clear();
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(L',', start);
+    const std::wstring item = text.substr(start, comma == std::wstring::npos ? comma : comma - start);
+    if (item.empty() || item.size() > 5 ||
+        item.find_first_not_of(L"0123456789") != std::wstring::npos) {
+      return false;
+    }
+    const int kib = _wtoi(item.c_str());
+    if (kib < 1 || kib > kMaxBlockKib) return false;
+    blocks->push_back(kib);
+    if (comma == std::wstring::npos) return true;
+    start = comma + 1;
+  }
+}
 
 bool ParseOptions(int argc, wchar_t** argv, Options* options) {
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -56,6 +80,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options* options) {
       options->out = value;
     } else if (name == L"--runs") {
       options->runs = _wtoi(value.c_str());
+    } else if (name == L"--blocks") {
+      if (!ParseBlocks(value, &options->block_kib)) return false;
     } else {
       return false;
     }
@@ -98,9 +124,12 @@ double MedianSeconds(int runs, const std::function<bool()>& transfer, bool* ok) 
 }
 
 // The baseline: the requests our services make (same verbs, flags and protocol version, the
-// same multipart body), but copied through one 64 KiB buffer. Only the block size differs.
+// same multipart body), copied through one buffer of the given size. With the services' own
+// block it shows what they add to the platform; with others, what the block size alone does.
 class WinInetLoop {
  public:
+  explicit WinInetLoop(DWORD block_bytes) : block_(block_bytes) {}
+
   bool Download(const std::wstring& url, const std::wstring& path) {
     fx::UniqueInternet session, connection, request;
     if (!Open(url, L"GET", INTERNET_FLAG_RELOAD, &session, &connection, &request)) return false;
@@ -111,7 +140,7 @@ class WinInetLoop {
     if (!file) return false;
     for (;;) {
       DWORD read = 0;
-      if (!::InternetReadFile(request.get(), block_.data(), kBaselineBlockBytes, &read)) {
+      if (!::InternetReadFile(request.get(), block_.data(), static_cast<DWORD>(block_.size()), &read)) {
         return false;
       }
       if (read == 0) return true;
@@ -152,7 +181,7 @@ class WinInetLoop {
     if (!Write(request.get(), head.data(), static_cast<DWORD>(head.size()))) return false;
     for (;;) {
       DWORD read = 0;
-      if (!::ReadFile(file.get(), block_.data(), kBaselineBlockBytes, &read, nullptr)) {
+      if (!::ReadFile(file.get(), block_.data(), static_cast<DWORD>(block_.size()), &read, nullptr)) {
         return false;
       }
       if (read == 0) break;
@@ -196,7 +225,7 @@ class WinInetLoop {
     return status;
   }
 
-  std::vector<char> block_ = std::vector<char>(kBaselineBlockBytes);
+  std::vector<char> block_;
 };
 
 void PrintValue(const char* name, double value) {
@@ -216,7 +245,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!ParseOptions(argc, argv, &options)) {
     std::fprintf(stderr,
                  "usage: transfer_bench --download-url URL --upload-url URL --file PATH "
-                 "--out PATH [--runs N]\n");
+                 "--out PATH [--runs N] [--blocks KIB,KIB,...]\n");
     return 2;
   }
   const ULONGLONG file_bytes = FileBytes(options.file);
@@ -252,16 +281,19 @@ int wmain(int argc, wchar_t** argv) {
   // The baseline has not run yet: the peak so far belongs to our transfers and start-up.
   std::printf("peak_ws_bytes %llu\n", static_cast<unsigned long long>(PeakWorkingSet()));
 
-  WinInetLoop baseline;
-  PrintValue(
-      "wininet_download_s",
-      MedianSeconds(
-          options.runs,
-          [&] { return complete(baseline.Download(options.download_url, options.out)); }, &ok));
-  PrintValue(
-      "wininet_upload_s",
-      MedianSeconds(
-          options.runs, [&] { return baseline.Upload(options.upload_url, options.file); }, &ok));
+  for (const int kib : options.block_kib) {
+    WinInetLoop baseline(static_cast<DWORD>(kib) * 1024);
+    const std::string prefix = "wininet_" + std::to_string(kib) + "k_";
+    PrintValue((prefix + "download_s").c_str(),
+               MedianSeconds(
+                   options.runs,
+                   [&] { return complete(baseline.Download(options.download_url, options.out)); },
+                   &ok));
+    PrintValue((prefix + "upload_s").c_str(),
+               MedianSeconds(
+                   options.runs, [&] { return baseline.Upload(options.upload_url, options.file); },
+                   &ok));
+  }
 
   ::DeleteFileW(options.out.c_str());
   std::printf("ok %d\n", ok ? 1 : 0);
