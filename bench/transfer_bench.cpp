@@ -7,8 +7,9 @@
 // Output, one "name value" pair per line (seconds are medians over the runs):
 //   ours_download_s, ours_upload_s, then for each block K: wininet_Kk_download_s,
 //   wininet_Kk_upload_s; peak_ws_start_bytes (before any transfer), peak_ws_bytes (after our
-//   transfers, before the loops ran), ok (1 when every transfer succeeded and every download
-//   was complete).
+//   untimed download and upload, before the loops ran), ok (1 when every transfer succeeded
+//   and every download was complete). The timed runs go round by round, each transfer once a
+//   round, downloads first.
 // Exit codes: 0 all transfers succeeded; 1 one failed; 2 usage error.
 #include <windows.h>
 // psapi.h and wininet.h need the base types of windows.h.
@@ -103,24 +104,37 @@ SIZE_T PeakWorkingSet() {
   return counters.PeakWorkingSetSize;
 }
 
-// Runs transfer runs times; the median of the wall times in seconds. *ok turns false when any
+// One timed transfer and the wall times of its runs in seconds.
+struct Timed {
+  std::string name;
+  std::function<bool()> transfer;
+  std::vector<double> seconds;
+};
+
+// Runs every transfer once per round, in the order given, for runs rounds: a drift in the
+// machine's load or in its file cache then reaches all of them alike. *ok turns false when any
 // run failed.
-double MedianSeconds(int runs, const std::function<bool()>& transfer, bool* ok) {
+void RunRounds(int runs, std::vector<Timed>* timed, bool* ok) {
   LARGE_INTEGER frequency;
   ::QueryPerformanceFrequency(&frequency);
-  std::vector<double> seconds;
   for (int i = 0; i < runs; ++i) {
-    LARGE_INTEGER start, stop;
-    ::QueryPerformanceCounter(&start);
-    const bool done = transfer();
-    ::QueryPerformanceCounter(&stop);
-    if (!done) *ok = false;
-    seconds.push_back(static_cast<double>(stop.QuadPart - start.QuadPart) /
-                      static_cast<double>(frequency.QuadPart));
+    for (Timed& t : *timed) {
+      LARGE_INTEGER start, stop;
+      ::QueryPerformanceCounter(&start);
+      const bool done = t.transfer();
+      ::QueryPerformanceCounter(&stop);
+      if (!done) *ok = false;
+      t.seconds.push_back(static_cast<double>(stop.QuadPart - start.QuadPart) /
+                          static_cast<double>(frequency.QuadPart));
+    }
   }
-  std::sort(seconds.begin(), seconds.end());
-  const size_t middle = seconds.size() / 2;
-  return seconds.size() % 2 ? seconds[middle] : (seconds[middle - 1] + seconds[middle]) / 2;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // The baseline: the requests our services make (same verbs, flags and protocol version, the
@@ -260,39 +274,36 @@ int wmain(int argc, wchar_t** argv) {
   bool ok = true;
   std::printf("peak_ws_start_bytes %llu\n", static_cast<unsigned long long>(PeakWorkingSet()));
 
+  auto ours_download = [&] {
+    return complete(services::DownLoadFile(window, options.download_url, options.out));
+  };
+  auto ours_upload = [&] {
+    return services::UploadFile(window, options.upload_url, options.file, kUserAgent, kBoundary,
+                                kDisposition);
+  };
   // Warm-up, untimed: loads the internet and socket libraries and opens the first connection.
-  ok &= complete(services::DownLoadFile(window, options.download_url, options.out));
-
-  PrintValue("ours_download_s", MedianSeconds(
-                                    options.runs,
-                                    [&] {
-                                      return complete(services::DownLoadFile(
-                                          window, options.download_url, options.out));
-                                    },
-                                    &ok));
-  PrintValue("ours_upload_s", MedianSeconds(
-                                  options.runs,
-                                  [&] {
-                                    return services::UploadFile(window, options.upload_url,
-                                                                options.file, kUserAgent, kBoundary,
-                                                                kDisposition);
-                                  },
-                                  &ok));
-  // The baseline has not run yet: the peak so far belongs to our transfers and start-up.
+  // No loop has run yet: the peak after it belongs to our transfers and start-up.
+  ok &= ours_download();
+  ok &= ours_upload();
   std::printf("peak_ws_bytes %llu\n", static_cast<unsigned long long>(PeakWorkingSet()));
 
+  std::vector<std::unique_ptr<WinInetLoop>> loops;
+  std::vector<Timed> downloads = {{"ours_download_s", ours_download, {}}};
+  std::vector<Timed> uploads = {{"ours_upload_s", ours_upload, {}}};
   for (const int kib : options.block_kib) {
-    WinInetLoop baseline(static_cast<DWORD>(kib) * 1024);
+    loops.push_back(std::make_unique<WinInetLoop>(static_cast<DWORD>(kib) * 1024));
+    WinInetLoop* loop = loops.back().get();
     const std::string prefix = "wininet_" + std::to_string(kib) + "k_";
-    PrintValue((prefix + "download_s").c_str(),
-               MedianSeconds(
-                   options.runs,
-                   [&] { return complete(baseline.Download(options.download_url, options.out)); },
-                   &ok));
-    PrintValue((prefix + "upload_s").c_str(),
-               MedianSeconds(
-                   options.runs, [&] { return baseline.Upload(options.upload_url, options.file); },
-                   &ok));
+    downloads.push_back({prefix + "download_s", [&, loop] {
+                           return complete(loop->Download(options.download_url, options.out));
+                         }, {}});
+    uploads.push_back({prefix + "upload_s",
+                       [&, loop] { return loop->Upload(options.upload_url, options.file); }, {}});
+  }
+  RunRounds(options.runs, &downloads, &ok);
+  RunRounds(options.runs, &uploads, &ok);
+  for (const auto* group : {&downloads, &uploads}) {
+    for (const Timed& t : *group) PrintValue(t.name.c_str(), Median(t.seconds));
   }
 
   ::DeleteFileW(options.out.c_str());
