@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "framework/owner.h"
 #include "framework/text.h"
 #include "framework/thread.h"
@@ -29,8 +30,8 @@
 
 namespace {
 
-constexpr std::int32_t kStage = 2;  // any stage: the done report carries it back
-constexpr DWORD kChunkBytes = 4000;  // the download worker's chunk
+constexpr std::int32_t kStage = 2;       // any stage: the done report carries it back
+constexpr DWORD kChunkBytes = 4000;      // the download worker's chunk
 constexpr UINT kPlainDone = WM_APP + 1;  // wParam 1 when the plain download succeeded
 constexpr ULONGLONG kWaitLimitMs = 15 * 60 * 1000;
 
@@ -59,12 +60,6 @@ bool ParseOptions(int argc, wchar_t** argv, Options* options) {
   }
   return argc % 2 == 1 && !options->url.empty() && !options->out.empty() && options->bytes > 0 &&
          options->runs > 0;
-}
-
-ULONGLONG FileBytes(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data = {};
-  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return ~0ULL;
-  return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 // What the window saw of the current run. UI thread only.
@@ -122,10 +117,10 @@ bool PlainDownload(const std::wstring& url, const std::wstring& path) {
       session.get(), fx::ToWide(parts.server).c_str(), parts.port, nullptr /*user*/,
       nullptr /*password*/, INTERNET_SERVICE_HTTP, 0, 1 /*context*/));
   if (!connection) return false;
-  fx::UniqueInternet request(::HttpOpenRequestW(
-      connection.get(), L"GET", fx::ToWide(parts.object).c_str(), nullptr /*version*/,
-      nullptr /*referrer*/, nullptr /*accept types*/,
-      http::RequestFlags(http::Transfer::kGet, parts.port), 1 /*context*/));
+  fx::UniqueInternet request(
+      ::HttpOpenRequestW(connection.get(), L"GET", fx::ToWide(parts.object).c_str(),
+                         nullptr /*version*/, nullptr /*referrer*/, nullptr /*accept types*/,
+                         http::RequestFlags(http::Transfer::kGet, parts.port), 1 /*context*/));
   if (!request) return false;
   if (!::HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0)) return false;
   fx::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -148,13 +143,6 @@ double Seconds(const LARGE_INTEGER& start, const LARGE_INTEGER& stop) {
          static_cast<double>(frequency.QuadPart);
 }
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -174,13 +162,13 @@ int wmain(int argc, wchar_t** argv) {
                                   CW_USEDEFAULT, CW_USEDEFAULT, 400, 120, nullptr /*parent*/,
                                   nullptr /*menu*/, window_class.hInstance, nullptr /*param*/);
   if (!window) return 1;
-  g_state.progress = ::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, 10,
-                                       10, 360, 20, window, nullptr /*menu*/,
-                                       window_class.hInstance, nullptr /*param*/);
+  g_state.progress =
+      ::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, 10, 10, 360, 20, window,
+                        nullptr /*menu*/, window_class.hInstance, nullptr /*param*/);
   ::ShowWindow(window, SW_SHOW);
   ::UpdateWindow(window);
 
-  auto complete = [&](bool done) { return done && FileBytes(options.out) == options.bytes; };
+  auto complete = [&](bool done) { return done && bench::FileBytes(options.out) == options.bytes; };
   auto with_reports = [&] {
     g_state.outcome = -1;
     g_state.reports = 0;
@@ -217,8 +205,8 @@ int wmain(int argc, wchar_t** argv) {
     ::QueryPerformanceCounter(&stop);
     unreported.push_back(Seconds(start, stop));
   }
-  std::printf("updater_reports_s %.6f\n", Median(reported));
-  std::printf("updater_plain_s %.6f\n", Median(unreported));
+  std::printf("updater_reports_s %.6f\n", bench::Median(reported));
+  std::printf("updater_plain_s %.6f\n", bench::Median(unreported));
   std::printf("reports %d\n", g_state.reports);
   ::DestroyWindow(window);
   ::DeleteFileW(options.out.c_str());

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "framework/browser_script.h"
 #include "framework/owner.h"
 #include "host/scripted_page_dialog.h"
@@ -102,17 +103,9 @@ std::wstring LoopText(const Case& c, int calls, HWND window) {
   std::wstring call = c.call;
   const size_t at = call.find(L"%HWND%");
   if (at != std::wstring::npos) {
-    call.replace(at, 6, std::to_wstring(static_cast<long long>(
-                            reinterpret_cast<INT_PTR>(window))));
+    call.replace(at, 6, std::to_wstring(static_cast<long long>(reinterpret_cast<INT_PTR>(window))));
   }
   return L"for (var i = 0; i < " + std::to_wstring(calls) + L"; i++) { " + call + L" }";
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 }  // namespace
@@ -183,7 +176,7 @@ int wmain(int argc, wchar_t** argv) {
                              static_cast<double>(frequency.QuadPart) / calls);
         }
       }
-      std::fprintf(records, "case %s %.9f\n", c.name, Median(per_call));
+      std::fprintf(records, "case %s %.9f\n", c.name, bench::Median(per_call));
       std::fflush(records);
     }
   }

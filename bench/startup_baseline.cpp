@@ -5,7 +5,7 @@
 // not be created.
 #include <windows.h>
 
-#include "bench/startup_clock.h"
+#include "startup_clock.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include <memory>
 
-#include "bench/startup_clock.h"
 #include "framework/browser_script.h"
 #include "framework/owner.h"
 #include "network/main_window.h"
+#include "startup_clock.h"
 
 namespace {
 

@@ -59,11 +59,11 @@ inline void PrintRecords(double created_ms, double first_timer_ms) {
   PROCESS_MEMORY_COUNTERS counters = {};
   counters.cb = sizeof(counters);
   ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
-  std::printf("created_ms %.3f\nfirst_timer_ms %.3f\nworking_set_bytes %llu\n"
-              "private_working_set_bytes %lld\ncommit_bytes %llu\n",
-              created_ms, first_timer_ms,
-              static_cast<unsigned long long>(counters.WorkingSetSize), PrivateWorkingSetBytes(),
-              static_cast<unsigned long long>(counters.PagefileUsage));
+  std::printf(
+      "created_ms %.3f\nfirst_timer_ms %.3f\nworking_set_bytes %llu\n"
+      "private_working_set_bytes %lld\ncommit_bytes %llu\n",
+      created_ms, first_timer_ms, static_cast<unsigned long long>(counters.WorkingSetSize),
+      PrivateWorkingSetBytes(), static_cast<unsigned long long>(counters.PagefileUsage));
   std::fflush(stdout);
 }
 

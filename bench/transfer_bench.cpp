@@ -9,7 +9,7 @@
 //   wininet_Kk_upload_s; peak_ws_start_bytes (before any transfer), peak_ws_bytes (after our
 //   untimed download and upload, before the loops ran), ok (1 when every transfer succeeded
 //   and every download was complete). The timed runs go round by round, each transfer once a
-//   round, downloads first.
+//   round, downloads first, each round starting one further down the list.
 // Exit codes: 0 all transfers succeeded; 1 one failed; 2 usage error.
 #include <windows.h>
 // psapi.h and wininet.h need the base types of windows.h.
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "framework/browser_script.h"
 #include "framework/owner.h"
 #include "framework/text.h"
@@ -54,7 +55,8 @@ bool ParseBlocks(const std::wstring& text, std::vector<int>* blocks) {
   size_t start = 0;
   for (;;) {
     const size_t comma = text.find(L',', start);
-    const std::wstring item = text.substr(start, comma == std::wstring::npos ? comma : comma - start);
+    const std::wstring item =
+        text.substr(start, comma == std::wstring::npos ? comma : comma - start);
     if (item.empty() || item.size() > 5 ||
         item.find_first_not_of(L"0123456789") != std::wstring::npos) {
       return false;
@@ -91,12 +93,6 @@ bool ParseOptions(int argc, wchar_t** argv, Options* options) {
          !options->file.empty() && !options->out.empty() && options->runs > 0;
 }
 
-ULONGLONG FileBytes(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data = {};
-  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return ~0ULL;
-  return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
 SIZE_T PeakWorkingSet() {
   PROCESS_MEMORY_COUNTERS counters = {};
   counters.cb = sizeof(counters);
@@ -111,14 +107,17 @@ struct Timed {
   std::vector<double> seconds;
 };
 
-// Runs every transfer once per round, in the order given, for runs rounds: a drift in the
-// machine's load or in its file cache then reaches all of them alike. *ok turns false when any
-// run failed.
+// Runs every transfer once per round for runs rounds: a drift in the machine's load or in its
+// file cache then reaches all of them alike. Each round starts one further down the list, so
+// that no transfer always follows the same one (and, say, always meets the file cache busy
+// writing out the large file of the one before). *ok turns false when any run failed.
 void RunRounds(int runs, std::vector<Timed>* timed, bool* ok) {
   LARGE_INTEGER frequency;
   ::QueryPerformanceFrequency(&frequency);
+  const size_t count = timed->size();
   for (int i = 0; i < runs; ++i) {
-    for (Timed& t : *timed) {
+    for (size_t k = 0; k < count; ++k) {
+      Timed& t = (*timed)[(k + static_cast<size_t>(i)) % count];
       LARGE_INTEGER start, stop;
       ::QueryPerformanceCounter(&start);
       const bool done = t.transfer();
@@ -128,13 +127,6 @@ void RunRounds(int runs, std::vector<Timed>* timed, bool* ok) {
                           static_cast<double>(frequency.QuadPart));
     }
   }
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // The baseline: the requests our services make (same verbs, flags and protocol version, the
@@ -154,7 +146,8 @@ class WinInetLoop {
     if (!file) return false;
     for (;;) {
       DWORD read = 0;
-      if (!::InternetReadFile(request.get(), block_.data(), static_cast<DWORD>(block_.size()), &read)) {
+      if (!::InternetReadFile(request.get(), block_.data(), static_cast<DWORD>(block_.size()),
+                              &read)) {
         return false;
       }
       if (read == 0) return true;
@@ -195,7 +188,8 @@ class WinInetLoop {
     if (!Write(request.get(), head.data(), static_cast<DWORD>(head.size()))) return false;
     for (;;) {
       DWORD read = 0;
-      if (!::ReadFile(file.get(), block_.data(), static_cast<DWORD>(block_.size()), &read, nullptr)) {
+      if (!::ReadFile(file.get(), block_.data(), static_cast<DWORD>(block_.size()), &read,
+                      nullptr)) {
         return false;
       }
       if (read == 0) break;
@@ -262,13 +256,13 @@ int wmain(int argc, wchar_t** argv) {
                  "--out PATH [--runs N] [--blocks KIB,KIB,...]\n");
     return 2;
   }
-  const ULONGLONG file_bytes = FileBytes(options.file);
+  const ULONGLONG file_bytes = bench::FileBytes(options.file);
   if (file_bytes == ~0ULL) {
     std::fprintf(stderr, "transfer_bench: cannot read the size of --file\n");
     return 2;
   }
   // A download only counts when the whole file arrived.
-  auto complete = [&](bool done) { return done && FileBytes(options.out) == file_bytes; };
+  auto complete = [&](bool done) { return done && bench::FileBytes(options.out) == file_bytes; };
 
   CBaseDHtmlPgDlg window(L"bench.html", L".container", nullptr /*parent*/);
   bool ok = true;
@@ -294,16 +288,18 @@ int wmain(int argc, wchar_t** argv) {
     loops.push_back(std::make_unique<WinInetLoop>(static_cast<DWORD>(kib) * 1024));
     WinInetLoop* loop = loops.back().get();
     const std::string prefix = "wininet_" + std::to_string(kib) + "k_";
-    downloads.push_back({prefix + "download_s", [&, loop] {
-                           return complete(loop->Download(options.download_url, options.out));
-                         }, {}});
+    downloads.push_back(
+        {prefix + "download_s",
+         [&, loop] { return complete(loop->Download(options.download_url, options.out)); },
+         {}});
     uploads.push_back({prefix + "upload_s",
-                       [&, loop] { return loop->Upload(options.upload_url, options.file); }, {}});
+                       [&, loop] { return loop->Upload(options.upload_url, options.file); },
+                       {}});
   }
   RunRounds(options.runs, &downloads, &ok);
   RunRounds(options.runs, &uploads, &ok);
   for (const auto* group : {&downloads, &uploads}) {
-    for (const Timed& t : *group) PrintValue(t.name.c_str(), Median(t.seconds));
+    for (const Timed& t : *group) PrintValue(t.name.c_str(), bench::Median(t.seconds));
   }
 
   ::DeleteFileW(options.out.c_str());
