@@ -17,7 +17,7 @@ namespace {
 
 // Under Wine every read and write of the request is a round trip through its networking, so
 // the block sets the speed; measured in bench/ (docs/BENCHMARKS.md). Nothing outside sees it.
-constexpr DWORD kBlockBytes = 1024 * 1024;
+constexpr DWORD kBlockBytes = 256 * 1024;
 constexpr DWORD kDownloadConnectTimeoutMs = 2000;
 constexpr DWORD kDownloadConnectRetries = 1;
 

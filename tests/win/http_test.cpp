@@ -245,7 +245,7 @@ TEST_F(HttpTest, PostFailureShowsTheErrorNumberInTheApplicationMessageBox) {
 // ---- DownLoadFile ----
 
 TEST_F(HttpTest, DownloadStoresTheWholeBody) {
-  // Two copy blocks and a part of one; no two blocks hold the same bytes.
+  // Several copy blocks and a part of one; no two blocks hold the same bytes.
   const std::string body = BinaryBytes(2 * 1024 * 1024 + 20000);
   server_->Answer("/dl/file.bin", {200, {}, body});
   server_->Answer("/dl/empty", {200, {}, ""});
