@@ -1,6 +1,6 @@
 // progress_bench: what the updater's progress reports cost. Downloads one URL with the
-// updater's download worker (4000-byte chunks and a progress report sent to the window after
-// each, the window moving a shown progress bar as the update dialog does) and with the same
+// updater's download worker (4000-byte chunks and the progress reports it sends to the window,
+// the window moving a shown progress bar as the update dialog does) and with the same
 // requests and chunks on a worker thread that reports nothing; the window's thread pumps
 // messages in both.
 //   progress_bench.exe --url URL --out PATH --bytes N [--runs N]

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times the page download and upload services (DownLoadFile, UploadFile) against curl and plain
 # WinInet loops (one with the services' own copy block, one with 64 KiB, and any others asked
-# for), and the updater's download with and without its per-chunk progress reports, all on one
+# for), and the updater's download with and without its progress reports, all on one
 # loopback nginx server started here; prints tables of times, ratios and peak working sets.
 # See bench/README.md.
 #
@@ -303,8 +303,8 @@ awk -v same="$same_kib" -v blocks="$blocks" -v updater="$updater" '
     }
 
     if (updater == 1) {
-      printf "\nUpdater download (4000-byte chunks, same server and files): with its progress"
-      printf "\nreport after every chunk against the same download reporting nothing\n"
+      printf "\nUpdater download (4000-byte chunks, same server and files): with the progress"
+      printf "\nreports its worker sends against the same download reporting nothing\n"
       printf "%8s %12s %12s %16s %9s\n", "size", "reports", "no reports", "reports/none",
              "reports"
       for (i = 1; i <= n; ++i) {
