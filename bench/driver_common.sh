@@ -20,9 +20,20 @@ build_bench_program() {
 # started) by its process group.
 measure_pid=
 
+# The X display of the measuring part: a number given with a driver's --display, else xvfb-run
+# picks a free one (-a), which is only safe while no one else starts displays at the same time.
+bench_display=
+
+# check_display VALUE: fails for anything but a display number.
+check_display() {
+  [[ "$1" =~ ^[0-9]{1,5}$ ]] || { echo "bad display: $1 (a number)" >&2; return 1; }
+}
+
 # start_measuring DRIVER ARGUMENTS...: starts the measuring part in the background.
 start_measuring() {
-  setsid xvfb-run -a bash "$@" &
+  local display_args=(-a)
+  [[ -n "$bench_display" ]] && display_args=(-n "$bench_display")
+  setsid xvfb-run "${display_args[@]}" -s "-screen 0 1280x1024x24" bash "$@" &
   measure_pid=$!
 }
 

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_util.h"
 #include "fixtures/loopback_socket.h"
 #include "framework/browser_script.h"
 #include "framework/thread.h"
@@ -208,12 +209,6 @@ class Stopwatch {
 // A ratio against the baseline; 0 when the baseline is too short to measure.
 double Ratio(double value, double baseline) { return baseline > 0 ? value / baseline : 0; }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // The platform's share of a call: starting two threads whose bodies do nothing, as many times
 // as pairs, each pair waited for (untimed) before the next. The per-pair times in microseconds.
 std::vector<double> TimeThreadPairs(const Stopwatch& clock, int pairs) {
@@ -295,7 +290,7 @@ int wmain(int argc, wchar_t** argv) {
     BatchResult result;
     result.events = events;
     result.in_progress_before = channel.active;
-    result.pair_median_us = Median(TimeThreadPairs(clock, kThreadPairs));
+    result.pair_median_us = bench::Median(TimeThreadPairs(clock, kThreadPairs));
     std::vector<double> calls;
     calls.reserve(events);
     // Every worker of the events so far counted and connected: all of them hanging.
@@ -315,7 +310,7 @@ int wmain(int argc, wchar_t** argv) {
       // After a wait that timed out, the rest of the batch runs unpaced: the run stays bounded.
       if (options.paced && result.settled) result.settled = all_hanging();
     }
-    result.median_us = Median(calls);
+    result.median_us = bench::Median(calls);
     result.max_us = *std::max_element(calls.begin(), calls.end());
     // The next batch runs with all of these hanging.
     if (result.settled) result.settled = all_hanging();

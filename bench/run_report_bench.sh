@@ -4,7 +4,7 @@
 # times, ratios against the first batch and requests in progress. See bench/README.md.
 #
 #   bench/run_report_bench.sh [--batches 1,10,100,500] [--paced] [--settle-ms N] [--drain-ms N]
-#                             [--build-dir DIR]
+#                             [--build-dir DIR] [--display N]
 #
 #   --batches   events per batch, comma-separated, run in this order (default 1,10,100,500);
 #               every event starts two worker threads, and all of them stay in progress until
@@ -13,6 +13,7 @@
 #   --settle-ms how long each batch's workers may take to connect (default 60000)
 #   --drain-ms  how long the workers may take to end after the server let go (default 60000)
 #   --build-dir where the benchmark program is built (default build/bench)
+#   --display   the X display number for Xvfb (default: a free one, chosen by xvfb-run -a)
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -48,7 +49,8 @@ while (($#)); do
     --settle-ms) settle_ms=$2; shift 2 ;;
     --drain-ms) drain_ms=$2; shift 2 ;;
     --build-dir) build_dir=$(realpath -m "$2"); shift 2 ;;
-    -h | --help) sed -n '2,16p' "$self"; exit 0 ;;
+    --display) check_display "$2" || exit 2; bench_display=$2; shift 2 ;;
+    -h | --help) sed -n '2,17p' "$self"; exit 0 ;;
     *) echo "unknown argument: $1 (see --help)" >&2; exit 2 ;;
   esac
 done

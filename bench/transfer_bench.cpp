@@ -1,11 +1,15 @@
-// transfer_bench: times the page download and upload services against a plain WinInet loop
-// with a 64 KiB buffer, on one file, and reports the process's peak working set.
+// transfer_bench: times the page download and upload services against plain WinInet loops
+// with buffers of chosen sizes, on one file, and reports the process's peak working set.
 //   transfer_bench.exe --download-url URL --upload-url URL --file PATH --out PATH [--runs N]
+//                      [--blocks KIB,KIB,...]
 // The download URL must serve the bytes of --file; --out is overwritten and removed at the end.
+// --blocks lists the loops' buffer sizes in KiB (default 8,64), each run in its own loop.
 // Output, one "name value" pair per line (seconds are medians over the runs):
-//   ours_download_s, ours_upload_s, wininet_download_s, wininet_upload_s,
-//   peak_ws_start_bytes (before any transfer), peak_ws_bytes (after our transfers, before the
-//   baseline ran), ok (1 when every transfer succeeded and every download was complete).
+//   ours_download_s, ours_upload_s, then for each block K: wininet_Kk_download_s,
+//   wininet_Kk_upload_s; peak_ws_start_bytes (before any transfer), peak_ws_bytes (after our
+//   untimed download and upload, before the loops ran), ok (1 when every transfer succeeded
+//   and every download was complete). The timed runs go round by round, each transfer once a
+//   round, downloads first, each round starting one further down the list.
 // Exit codes: 0 all transfers succeeded; 1 one failed; 2 usage error.
 #include <windows.h>
 // psapi.h and wininet.h need the base types of windows.h.
@@ -19,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "framework/browser_script.h"
 #include "framework/owner.h"
 #include "framework/text.h"
@@ -29,7 +34,8 @@
 
 namespace {
 
-constexpr DWORD kBaselineBlockBytes = 64 * 1024;
+// Above this a loop's buffer would no longer be a plausible copy block.
+constexpr int kMaxBlockKib = 64 * 1024;
 constexpr wchar_t kBoundary[] = L"----MiravoltBenchBoundary7d93a1";
 constexpr wchar_t kDisposition[] = L"name=\"file\"; filename=\"bench.bin\"";
 constexpr wchar_t kUserAgent[] = L"transfer_bench";
@@ -40,7 +46,28 @@ struct Options {
   std::wstring file;
   std::wstring out;
   int runs = 3;
+  std::vector<int> block_kib = {8, 64};
 };
+
+// "8,64,1024": sizes in KiB, each 1 to kMaxBlockKib; false on anything else.
+bool ParseBlocks(const std::wstring& text, std::vector<int>* blocks) {
+  blocks->clear();
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(L',', start);
+    const std::wstring item =
+        text.substr(start, comma == std::wstring::npos ? comma : comma - start);
+    if (item.empty() || item.size() > 5 ||
+        item.find_first_not_of(L"0123456789") != std::wstring::npos) {
+      return false;
+    }
+    const int kib = _wtoi(item.c_str());
+    if (kib < 1 || kib > kMaxBlockKib) return false;
+    blocks->push_back(kib);
+    if (comma == std::wstring::npos) return true;
+    start = comma + 1;
+  }
+}
 
 bool ParseOptions(int argc, wchar_t** argv, Options* options) {
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -56,18 +83,14 @@ bool ParseOptions(int argc, wchar_t** argv, Options* options) {
       options->out = value;
     } else if (name == L"--runs") {
       options->runs = _wtoi(value.c_str());
+    } else if (name == L"--blocks") {
+      if (!ParseBlocks(value, &options->block_kib)) return false;
     } else {
       return false;
     }
   }
   return argc % 2 == 1 && !options->download_url.empty() && !options->upload_url.empty() &&
          !options->file.empty() && !options->out.empty() && options->runs > 0;
-}
-
-ULONGLONG FileBytes(const std::wstring& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data = {};
-  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return ~0ULL;
-  return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 SIZE_T PeakWorkingSet() {
@@ -77,30 +100,42 @@ SIZE_T PeakWorkingSet() {
   return counters.PeakWorkingSetSize;
 }
 
-// Runs transfer runs times; the median of the wall times in seconds. *ok turns false when any
-// run failed.
-double MedianSeconds(int runs, const std::function<bool()>& transfer, bool* ok) {
+// One timed transfer and the wall times of its runs in seconds.
+struct Timed {
+  std::string name;
+  std::function<bool()> transfer;
+  std::vector<double> seconds;
+};
+
+// Runs every transfer once per round for runs rounds: a drift in the machine's load or in its
+// file cache then reaches all of them alike. Each round starts one further down the list, so
+// that no transfer always follows the same one (and, say, always meets the file cache busy
+// writing out the large file of the one before). *ok turns false when any run failed.
+void RunRounds(int runs, std::vector<Timed>* timed, bool* ok) {
   LARGE_INTEGER frequency;
   ::QueryPerformanceFrequency(&frequency);
-  std::vector<double> seconds;
+  const size_t count = timed->size();
   for (int i = 0; i < runs; ++i) {
-    LARGE_INTEGER start, stop;
-    ::QueryPerformanceCounter(&start);
-    const bool done = transfer();
-    ::QueryPerformanceCounter(&stop);
-    if (!done) *ok = false;
-    seconds.push_back(static_cast<double>(stop.QuadPart - start.QuadPart) /
-                      static_cast<double>(frequency.QuadPart));
+    for (size_t k = 0; k < count; ++k) {
+      Timed& t = (*timed)[(k + static_cast<size_t>(i)) % count];
+      LARGE_INTEGER start, stop;
+      ::QueryPerformanceCounter(&start);
+      const bool done = t.transfer();
+      ::QueryPerformanceCounter(&stop);
+      if (!done) *ok = false;
+      t.seconds.push_back(static_cast<double>(stop.QuadPart - start.QuadPart) /
+                          static_cast<double>(frequency.QuadPart));
+    }
   }
-  std::sort(seconds.begin(), seconds.end());
-  const size_t middle = seconds.size() / 2;
-  return seconds.size() % 2 ? seconds[middle] : (seconds[middle - 1] + seconds[middle]) / 2;
 }
 
 // The baseline: the requests our services make (same verbs, flags and protocol version, the
-// same multipart body), but copied through one 64 KiB buffer. Only the block size differs.
+// same multipart body), copied through one buffer of the given size. With the services' own
+// block it shows what they add to the platform; with others, what the block size alone does.
 class WinInetLoop {
  public:
+  explicit WinInetLoop(DWORD block_bytes) : block_(block_bytes) {}
+
   bool Download(const std::wstring& url, const std::wstring& path) {
     fx::UniqueInternet session, connection, request;
     if (!Open(url, L"GET", INTERNET_FLAG_RELOAD, &session, &connection, &request)) return false;
@@ -111,7 +146,8 @@ class WinInetLoop {
     if (!file) return false;
     for (;;) {
       DWORD read = 0;
-      if (!::InternetReadFile(request.get(), block_.data(), kBaselineBlockBytes, &read)) {
+      if (!::InternetReadFile(request.get(), block_.data(), static_cast<DWORD>(block_.size()),
+                              &read)) {
         return false;
       }
       if (read == 0) return true;
@@ -152,7 +188,8 @@ class WinInetLoop {
     if (!Write(request.get(), head.data(), static_cast<DWORD>(head.size()))) return false;
     for (;;) {
       DWORD read = 0;
-      if (!::ReadFile(file.get(), block_.data(), kBaselineBlockBytes, &read, nullptr)) {
+      if (!::ReadFile(file.get(), block_.data(), static_cast<DWORD>(block_.size()), &read,
+                      nullptr)) {
         return false;
       }
       if (read == 0) break;
@@ -196,7 +233,7 @@ class WinInetLoop {
     return status;
   }
 
-  std::vector<char> block_ = std::vector<char>(kBaselineBlockBytes);
+  std::vector<char> block_;
 };
 
 void PrintValue(const char* name, double value) {
@@ -216,52 +253,54 @@ int wmain(int argc, wchar_t** argv) {
   if (!ParseOptions(argc, argv, &options)) {
     std::fprintf(stderr,
                  "usage: transfer_bench --download-url URL --upload-url URL --file PATH "
-                 "--out PATH [--runs N]\n");
+                 "--out PATH [--runs N] [--blocks KIB,KIB,...]\n");
     return 2;
   }
-  const ULONGLONG file_bytes = FileBytes(options.file);
+  const ULONGLONG file_bytes = bench::FileBytes(options.file);
   if (file_bytes == ~0ULL) {
     std::fprintf(stderr, "transfer_bench: cannot read the size of --file\n");
     return 2;
   }
   // A download only counts when the whole file arrived.
-  auto complete = [&](bool done) { return done && FileBytes(options.out) == file_bytes; };
+  auto complete = [&](bool done) { return done && bench::FileBytes(options.out) == file_bytes; };
 
   CBaseDHtmlPgDlg window(L"bench.html", L".container", nullptr /*parent*/);
   bool ok = true;
   std::printf("peak_ws_start_bytes %llu\n", static_cast<unsigned long long>(PeakWorkingSet()));
 
+  auto ours_download = [&] {
+    return complete(services::DownLoadFile(window, options.download_url, options.out));
+  };
+  auto ours_upload = [&] {
+    return services::UploadFile(window, options.upload_url, options.file, kUserAgent, kBoundary,
+                                kDisposition);
+  };
   // Warm-up, untimed: loads the internet and socket libraries and opens the first connection.
-  ok &= complete(services::DownLoadFile(window, options.download_url, options.out));
-
-  PrintValue("ours_download_s", MedianSeconds(
-                                    options.runs,
-                                    [&] {
-                                      return complete(services::DownLoadFile(
-                                          window, options.download_url, options.out));
-                                    },
-                                    &ok));
-  PrintValue("ours_upload_s", MedianSeconds(
-                                  options.runs,
-                                  [&] {
-                                    return services::UploadFile(window, options.upload_url,
-                                                                options.file, kUserAgent, kBoundary,
-                                                                kDisposition);
-                                  },
-                                  &ok));
-  // The baseline has not run yet: the peak so far belongs to our transfers and start-up.
+  // No loop has run yet: the peak after it belongs to our transfers and start-up.
+  ok &= ours_download();
+  ok &= ours_upload();
   std::printf("peak_ws_bytes %llu\n", static_cast<unsigned long long>(PeakWorkingSet()));
 
-  WinInetLoop baseline;
-  PrintValue(
-      "wininet_download_s",
-      MedianSeconds(
-          options.runs,
-          [&] { return complete(baseline.Download(options.download_url, options.out)); }, &ok));
-  PrintValue(
-      "wininet_upload_s",
-      MedianSeconds(
-          options.runs, [&] { return baseline.Upload(options.upload_url, options.file); }, &ok));
+  std::vector<std::unique_ptr<WinInetLoop>> loops;
+  std::vector<Timed> downloads = {{"ours_download_s", ours_download, {}}};
+  std::vector<Timed> uploads = {{"ours_upload_s", ours_upload, {}}};
+  for (const int kib : options.block_kib) {
+    loops.push_back(std::make_unique<WinInetLoop>(static_cast<DWORD>(kib) * 1024));
+    WinInetLoop* loop = loops.back().get();
+    const std::string prefix = "wininet_" + std::to_string(kib) + "k_";
+    downloads.push_back(
+        {prefix + "download_s",
+         [&, loop] { return complete(loop->Download(options.download_url, options.out)); },
+         {}});
+    uploads.push_back({prefix + "upload_s",
+                       [&, loop] { return loop->Upload(options.upload_url, options.file); },
+                       {}});
+  }
+  RunRounds(options.runs, &downloads, &ok);
+  RunRounds(options.runs, &uploads, &ok);
+  for (const auto* group : {&downloads, &uploads}) {
+    for (const Timed& t : *group) PrintValue(t.name.c_str(), bench::Median(t.seconds));
+  }
 
   ::DeleteFileW(options.out.c_str());
   std::printf("ok %d\n", ok ? 1 : 0);

@@ -1,5 +1,8 @@
 #include "http/http_file.h"
 
+#include <memory>
+#include <new>
+
 #include "framework/text.h"
 #include "http/base_file.h"
 #include "http/internet.h"
@@ -12,7 +15,9 @@
 
 namespace {
 
-constexpr DWORD kBlockBytes = 8192;
+// Under Wine every read and write of the request is a round trip through its networking, so
+// the block sets the speed; measured in bench/ (docs/BENCHMARKS.md). Nothing outside sees it.
+constexpr DWORD kBlockBytes = 256 * 1024;
 constexpr DWORD kDownloadConnectTimeoutMs = 2000;
 constexpr DWORD kDownloadConnectRetries = 1;
 
@@ -47,15 +52,18 @@ bool CBaseHttpFile::DownLoadFile(const std::wstring& url, const std::wstring& pa
   DWORD status = 0;
   if (request.QueryStatusCode(&status) || status != HTTP_STATUS_OK) return false;
 
+  // One heap block per transfer: at this size it would take a large share of the stack of the
+  // thread that runs page script.
+  const std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[kBlockBytes]);
+  if (!block) return false;
   CBaseFile file;
   if (file.Create(path)) return false;
-  BYTE block[kBlockBytes];
   ULONGLONG stored = 0;
   for (;;) {
     DWORD read = 0;
-    if (request.Read(block, kBlockBytes, &read)) return false;
+    if (request.Read(block.get(), kBlockBytes, &read)) return false;
     if (read == 0) break;
-    if (file.Write(block, read)) return false;
+    if (file.Write(block.get(), read)) return false;
     stored += read;
   }
   // A connection closed early ends the body without an error; only the announced length
@@ -73,6 +81,8 @@ bool CBaseHttpFile::UploadFile(const std::wstring& url, const std::wstring& path
   m_strBoundary = boundary;
   m_strDisposition = disposition;
 
+  const std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[kBlockBytes]);
+  if (!block) return false;
   CBaseFile file;
   if (file.OpenForReading(path)) return false;
   if (!http::IsUsableBoundary(fx::AsU16(boundary))) return false;
@@ -100,15 +110,15 @@ bool CBaseHttpFile::UploadFile(const std::wstring& url, const std::wstring& path
   if (request.BeginSend(*total)) return false;
   if (request.Write(head.data(), static_cast<DWORD>(head.size()))) return false;
   // Exactly the announced number of file bytes goes out, even if the file changes meanwhile.
-  BYTE block[kBlockBytes];
   ULONGLONG left = file_bytes;
   while (left > 0) {
     DWORD read = 0;
-    if (file.Read(block, static_cast<DWORD>(left < kBlockBytes ? left : kBlockBytes), &read)) {
+    if (file.Read(block.get(), static_cast<DWORD>(left < kBlockBytes ? left : kBlockBytes),
+                  &read)) {
       return false;
     }
     if (read == 0) return false;  // the file shrank: the announced length cannot be met
-    if (request.Write(block, read)) return false;
+    if (request.Write(block.get(), read)) return false;
     left -= read;
   }
   if (request.Write(tail.data(), static_cast<DWORD>(tail.size()))) return false;

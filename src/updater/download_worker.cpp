@@ -103,6 +103,7 @@ Outcome Download(const DownloadRequest& request) {
   if (status != HTTP_STATUS_OK) return Outcome::kFailed;
 
   std::uint32_t received = 0;
+  std::int32_t shown = -1;  // the percentage last reported; none yet
   for (;;) {
     char chunk[kChunkBytes];
     DWORD read = 0;
@@ -112,8 +113,13 @@ Outcome Download(const DownloadRequest& request) {
     received += read;
     // Nobody is left to show the rest; the process is about to end.
     if (link.window_gone) return Outcome::kAbandoned;
+    // Each report waits for the window's thread; one that would not move the bar only slows
+    // the download (several times over, under Wine).
+    const std::int32_t percent = ProgressPercent(received, declared);
+    if (percent == shown) continue;
     ::SendMessageW(request.window, WM_UPDATE_NOTIFY, kReportProgress,
-                   static_cast<LPARAM>(ProgressPercent(received, declared)));
+                   static_cast<LPARAM>(percent));
+    shown = percent;
   }
   return received < declared ? Outcome::kFailed : Outcome::kDone;  // cut short: not done
 }

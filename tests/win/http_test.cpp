@@ -43,7 +43,9 @@ bool FileExists(const std::wstring& path) {
 // Every byte value, over and over: shows bytes lost, reordered or translated.
 std::string BinaryBytes(size_t size) {
   std::string bytes(size, '\0');
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+  for (size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>((i * 7 + i / 256 + i / 65536) & 0xFF);
+  }
   return bytes;
 }
 
@@ -243,7 +245,8 @@ TEST_F(HttpTest, PostFailureShowsTheErrorNumberInTheApplicationMessageBox) {
 // ---- DownLoadFile ----
 
 TEST_F(HttpTest, DownloadStoresTheWholeBody) {
-  const std::string body = BinaryBytes(20000);  // several blocks
+  // Several copy blocks and a part of one; no two blocks hold the same bytes.
+  const std::string body = BinaryBytes(2 * 1024 * 1024 + 20000);
   server_->Answer("/dl/file.bin", {200, {}, body});
   server_->Answer("/dl/empty", {200, {}, ""});
   server_->Answer("/dl/unannounced", {200, {}, body, 1, 0, -1});
@@ -321,7 +324,8 @@ const char kTail[] = "\r\n--XyZ-boundary--\r\n";
 
 TEST_F(HttpTest, UploadSendsTheFileAsOneMultipartPart) {
   server_->Answer("/up", {200, {}, "stored"});
-  for (size_t size : {size_t{0}, size_t{100}, size_t{8192}, size_t{20000}}) {
+  for (size_t size : {size_t{0}, size_t{100}, size_t{8192}, size_t{20000},
+                      size_t{2 * 1024 * 1024 + 20000}}) {
     SCOPED_TRACE(size);
     const std::string content = BinaryBytes(size);
     const std::wstring file = TempFile(L"upload-" + std::to_wstring(size) + L".bin");

@@ -301,4 +301,17 @@ TEST_F(DownloadWorkerTest, AWorkerReportsNothingOnceTheWindowIsGone) {
   EXPECT_LT(fixtures::ReadFileBytes(target).size(), body.size());
 }
 
+TEST_F(DownloadWorkerTest, ProgressIsReportedOncePerPercentage) {
+  // 200 chunks of 4000 bytes, two to each percent: the bar gets every value from 0 to 100 once.
+  const std::string body = Pattern(800000);
+  fixtures::LoopbackHttpServer server(AnswerWith(body));
+  const std::wstring target = TempFile(L"percent.bin");
+  Start(server.Url(L"/large"), target);
+  ASSERT_TRUE(window_.PumpUntilEnd());
+  EXPECT_EQ(fixtures::ReadFileBytes(target), body);
+  std::vector<LPARAM> every_percent(101);
+  for (LPARAM i = 0; i <= 100; ++i) every_percent[i] = i;
+  EXPECT_EQ(window_.Progress(), every_percent);
+}
+
 }  // namespace
