@@ -1,6 +1,9 @@
 # Sourced by the benchmark drivers (which set repo to the repository's root): building a
 # benchmark program, and the session its measuring part runs in.
 
+# The 64-bit Wine loader for every wine command, even where the 32-bit runtime is installed.
+export PATH="$repo/scripts/wine64-bin:$PATH"
+
 # build_bench_program BUILD_DIR TARGET: configures BUILD_DIR for the 64-bit Windows release
 # build with the benchmarks and builds TARGET (bench/TARGET.exe there); returns 1, after
 # showing the log, when either step failed.
