@@ -17,6 +17,8 @@
 #include "fixtures/loopback_http_server.h"
 #include "fixtures/message_box_watcher.h"
 #include "fixtures/message_pump.h"
+#include "fixtures/report_workers.h"
+#include "fixtures/update_notify_window.h"
 #include "framework/owner.h"
 #include "host/scripted_page_dialog.h"
 #include "http/http_file.h"
@@ -32,6 +34,7 @@ using fixtures::HttpFault;
 using fixtures::HttpRequestSeen;
 using fixtures::HttpResponse;
 using fixtures::LoopbackHttpServer;
+using fixtures::WaitUntilIdle;
 
 // Longer than the platform's receive time-out of 30 seconds, shorter than the test's own limit.
 constexpr DWORD kReturnBoundMs = 90000;
@@ -278,16 +281,6 @@ TEST_F(HostileServerTest, EveryPageTransferReturnsFromAServerThatNeverAnswers) {
   EXPECT_FALSE(uploaded);
 }
 
-// Whether the count of reports in progress reached 0 within timeout_ms.
-bool WaitUntilIdle(const report::ReportSettings& settings, DWORD timeout_ms) {
-  const ULONGLONG deadline = ::GetTickCount64() + timeout_ms;
-  while (settings.m_pChannel->active != 0) {
-    if (::GetTickCount64() >= deadline) return false;
-    ::Sleep(10);
-  }
-  return true;
-}
-
 TEST(HostileReportServerTest, ReportWorkersEndWhateverTheServerDoes) {
   std::vector<Case> cases(std::begin(kBrokenAnswers), std::end(kBrokenAnswers));
   cases.insert(cases.end(), std::begin(kNoSuccess), std::end(kNoSuccess));
@@ -312,45 +305,6 @@ TEST(HostileReportServerTest, ReportWorkersEndWhateverTheServerDoes) {
 
 // ---- the updater's download worker ----
 
-// A message-only window standing in for the update dialog: records how the download ended.
-class EndingWindow {
- public:
-  EndingWindow() {
-    WNDCLASSW window_class = {};
-    window_class.lpfnWndProc = &Proc;
-    window_class.hInstance = ::GetModuleHandleW(nullptr);
-    window_class.lpszClassName = L"HostileUpdateWindow";
-    ::RegisterClassW(&window_class);
-    hwnd_ = ::CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                              nullptr, window_class.hInstance, nullptr);
-    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  EndingWindow(const EndingWindow&) = delete;
-  EndingWindow& operator=(const EndingWindow&) = delete;
-  ~EndingWindow() { ::DestroyWindow(hwnd_); }
-
-  HWND hwnd() const { return hwnd_; }
-  // The done stage or kReportFailed; -1 when nothing ended within timeout_ms.
-  long long PumpUntilEnd(DWORD timeout_ms) {
-    const ULONGLONG deadline = ::GetTickCount64() + timeout_ms;
-    while (ending_ < 0 && ::GetTickCount64() < deadline) fixtures::PumpMessagesFor(50);
-    return ending_;
-  }
-
- private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    auto* self = reinterpret_cast<EndingWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self && message == updater::WM_UPDATE_NOTIFY) {
-      if (wparam != updater::kReportProgress) self->ending_ = static_cast<long long>(wparam);
-      return 0;
-    }
-    return ::DefWindowProcW(hwnd, message, wparam, lparam);
-  }
-
-  HWND hwnd_ = nullptr;
-  long long ending_ = -1;
-};
-
 TEST_F(HostileServerTest, TheUpdaterDownloadIsDoneOnlyWithEveryAnnouncedByte) {
   constexpr std::int32_t kStage = 2;
   std::vector<Case> cases(std::begin(kBrokenAnswers), std::end(kBrokenAnswers));
@@ -359,7 +313,7 @@ TEST_F(HostileServerTest, TheUpdaterDownloadIsDoneOnlyWithEveryAnnouncedByte) {
     SCOPED_TRACE(c.name);
     CaseServer server(c);
     ASSERT_NE(server.port(), 0);
-    EndingWindow window;
+    fixtures::UpdateNotifyWindow window;
     auto link = std::make_shared<updater::DownloadLink>();
     link->stage = kStage;
     const std::wstring target = dir_ + L"update.bin";
@@ -370,8 +324,8 @@ TEST_F(HostileServerTest, TheUpdaterDownloadIsDoneOnlyWithEveryAnnouncedByte) {
     request.agent = L"update";
     request.link = link;
     ASSERT_TRUE(updater::StartDownloadWorker(std::move(request)));
-    const long long ending = window.PumpUntilEnd(kReturnBoundMs);
-    ASSERT_NE(ending, -1) << "the download never ended";
+    ASSERT_TRUE(window.PumpUntilEnd(kReturnBoundMs)) << "the download never ended";
+    const long long ending = static_cast<long long>(window.Endings().back());
     ExpectOutcome(c.download, ending == kStage, "done");
     const std::string file = fixtures::ReadFileBytes(target);
     if (ending == kStage) {

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cwchar>
 #include <string>
 
 #include "fixtures/message_box_watcher.h"
 #include "fixtures/message_pump.h"
+#include "fixtures/registry_value.h"
 #include "fixtures/test_browser.h"
 #include "framework/owner.h"
 #include "framework/script_engine.h"
@@ -26,14 +26,7 @@ constexpr wchar_t kUninstallKey[] =
     L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Miravolt";
 
 void StoreUninstallValue(const wchar_t* name, const wchar_t* text) {
-  fx::UniqueKey key;
-  ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr,
-                              key.put(), nullptr),
-            ERROR_SUCCESS);
-  const DWORD bytes = static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t));
-  ASSERT_EQ(
-      ::RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes),
-      ERROR_SUCCESS);
+  fixtures::StoreRegistryString(HKEY_LOCAL_MACHINE, kUninstallKey, name, text);
 }
 
 bool StartsWithHttp(const std::wstring& url) { return url.rfind(L"http://", 0) == 0; }

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "fixtures/loopback_socket.h"
+#include "fixtures/registry_value.h"
+#include "fixtures/report_workers.h"
 #include "framework/dispatcher.h"
 #include "host/scripted_page_dialog.h"
 #include "report/report_rules.h"
@@ -23,6 +25,8 @@
 #include "report/report_settings.h"
 
 namespace {
+
+using fixtures::WaitUntilIdle;
 
 // An HTTP server on 127.0.0.1 with an ephemeral port that records the request line of every
 // connection. It answers 204 at once, or holds every connection unanswered until it stops. It
@@ -132,16 +136,6 @@ class RequestLineServer {
   std::vector<std::string> lines_;
   std::thread thread_;
 };
-
-// Whether the count of reports in progress reached 0 within timeout_ms.
-bool WaitUntilIdle(const report::ReportSettings& settings, DWORD timeout_ms) {
-  const ULONGLONG deadline = ::GetTickCount64() + timeout_ms;
-  while (settings.m_pChannel->active != 0) {
-    if (::GetTickCount64() >= deadline) return false;
-    ::Sleep(10);
-  }
-  return true;
-}
 
 // The creation date of this program's file in local time, read without the code under test:
 // through the file's attributes rather than an open handle.
@@ -411,14 +405,7 @@ class UninstallEntryTest : public ::testing::Test {
   void TearDown() override { ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSubKey); }
 
   void Store(const wchar_t* name, const wchar_t* text) {
-    fx::UniqueKey key;
-    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSubKey, 0, nullptr, 0, KEY_WRITE, nullptr,
-                                key.put(), nullptr),
-              ERROR_SUCCESS);
-    const DWORD bytes = static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t));
-    ASSERT_EQ(
-        ::RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes),
-        ERROR_SUCCESS);
+    fixtures::StoreRegistryString(HKEY_LOCAL_MACHINE, kSubKey, name, text);
   }
 };
 

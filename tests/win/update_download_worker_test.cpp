@@ -8,6 +8,7 @@
 #include "fixtures/file_bytes.h"
 #include "fixtures/loopback_http_server.h"
 #include "fixtures/message_pump.h"
+#include "fixtures/update_notify_window.h"
 #include "updater/download_worker.h"
 
 namespace {
@@ -17,79 +18,8 @@ using updater::kReportProgress;
 
 constexpr DWORD kReportTimeoutMs = 20000;
 
-struct Report {
-  WPARAM kind;
-  LPARAM value;
-  bool sent;  // delivered synchronously (SendMessage) rather than posted
-};
-
-// A message-only window standing in for the dialog: records every update notification.
-class ReportWindow {
- public:
-  ReportWindow() {
-    WNDCLASSW window_class = {};
-    window_class.lpfnWndProc = &Proc;
-    window_class.hInstance = ::GetModuleHandleW(nullptr);
-    window_class.lpszClassName = L"UpdateReportWindow";
-    ::RegisterClassW(&window_class);
-    hwnd_ = ::CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                              nullptr, window_class.hInstance, nullptr);
-    ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  ReportWindow(const ReportWindow&) = delete;
-  ReportWindow& operator=(const ReportWindow&) = delete;
-  ~ReportWindow() { Destroy(); }
-
-  HWND hwnd() const { return hwnd_; }
-  const std::vector<Report>& reports() const { return reports_; }
-  void Destroy() {
-    if (hwnd_) ::DestroyWindow(std::exchange(hwnd_, nullptr));
-  }
-
-  // Runs the message loop until a done or failed report has arrived or the time is up.
-  bool PumpUntilEnd(DWORD timeout_ms = kReportTimeoutMs) {
-    const ULONGLONG deadline = ::GetTickCount64() + timeout_ms;
-    while (!HasEnded()) {
-      if (::GetTickCount64() >= deadline) return false;
-      fixtures::PumpMessagesFor(50);
-    }
-    return true;
-  }
-  bool HasEnded() const {
-    for (const Report& r : reports_) {
-      if (r.kind != kReportProgress) return true;
-    }
-    return false;
-  }
-  std::vector<LPARAM> Progress() const {
-    std::vector<LPARAM> values;
-    for (const Report& r : reports_) {
-      if (r.kind == kReportProgress) values.push_back(r.value);
-    }
-    return values;
-  }
-  std::vector<WPARAM> Endings() const {
-    std::vector<WPARAM> kinds;
-    for (const Report& r : reports_) {
-      if (r.kind != kReportProgress) kinds.push_back(r.kind);
-    }
-    return kinds;
-  }
-
- private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    auto* self = reinterpret_cast<ReportWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self && message == updater::WM_UPDATE_NOTIFY) {
-      const bool sent = (::InSendMessageEx(nullptr) & ISMEX_SEND) != 0;
-      self->reports_.push_back({wparam, lparam, sent});
-      return 0;
-    }
-    return ::DefWindowProcW(hwnd, message, wparam, lparam);
-  }
-
-  HWND hwnd_ = nullptr;
-  std::vector<Report> reports_;
-};
+using Report = fixtures::UpdateReport;
+using ReportWindow = fixtures::UpdateNotifyWindow;
 
 std::wstring TempFile(const wchar_t* name) {
   return fixtures::TempFolder() + L"update_worker_" + name;
@@ -140,7 +70,7 @@ TEST_F(DownloadWorkerTest, WritesTheBodyAndReportsProgressPerChunkThenDone) {
   fixtures::LoopbackHttpServer server(AnswerWith(body));
   const std::wstring target = TempFile(L"body.bin");
   Start(server.Url(L"/files/Update.ini?channel=beta"), target, 3);
-  ASSERT_TRUE(window_.PumpUntilEnd());
+  ASSERT_TRUE(window_.PumpUntilEnd(kReportTimeoutMs));
 
   EXPECT_EQ(fixtures::ReadFileBytes(target), body);
   // The done report carries the stage and comes last, once; progress is sent, never posted.
@@ -173,7 +103,7 @@ TEST_F(DownloadWorkerTest, StatusOtherThan200LeavesAnEmptyFileAndFails) {
   const std::wstring target = TempFile(L"missing.bin");
   fixtures::WriteFileBytes(target, "old content");
   Start(server.Url(L"/missing"), target);
-  ASSERT_TRUE(window_.PumpUntilEnd());
+  ASSERT_TRUE(window_.PumpUntilEnd(kReportTimeoutMs));
 
   EXPECT_TRUE(fixtures::PathExists(target));
   EXPECT_EQ(fixtures::ReadFileBytes(target), "");
@@ -187,7 +117,7 @@ TEST_F(DownloadWorkerTest, AnEmptyBodyGivesAnEmptyFileAndDoneWithoutProgress) {
   const std::wstring target = TempFile(L"empty.bin");
   fixtures::WriteFileBytes(target, "old content");
   Start(server.Url(L"/empty"), target);
-  ASSERT_TRUE(window_.PumpUntilEnd());
+  ASSERT_TRUE(window_.PumpUntilEnd(kReportTimeoutMs));
 
   EXPECT_EQ(fixtures::ReadFileBytes(target), "");
   EXPECT_EQ(window_.Endings(), std::vector<WPARAM>{2});
@@ -221,7 +151,7 @@ TEST_F(DownloadWorkerTest, ProgressFollowsTheDeclaredLengthWhateverTheBodyHolds)
     });
     const std::wstring target = TempFile(L"declared.bin");
     StartFor(window, server.Url(L"/body"), target);
-    ASSERT_TRUE(window.PumpUntilEnd());
+    ASSERT_TRUE(window.PumpUntilEnd(kReportTimeoutMs));
     EXPECT_EQ(fixtures::ReadFileBytes(target), body);
     EXPECT_EQ(window.Endings(), std::vector<WPARAM>{2});
     const std::vector<LPARAM> progress = window.Progress();
@@ -235,7 +165,7 @@ TEST_F(DownloadWorkerTest, OnlyThePortChoosesTls) {
   fixtures::LoopbackHttpServer server(AnswerWith("plain"));
   const std::wstring target = TempFile(L"plain.bin");
   Start(server.Url(L"/plain", L"https"), target);
-  ASSERT_TRUE(window_.PumpUntilEnd());
+  ASSERT_TRUE(window_.PumpUntilEnd(kReportTimeoutMs));
   EXPECT_EQ(window_.Endings(), std::vector<WPARAM>{2});
   EXPECT_EQ(fixtures::ReadFileBytes(target), "plain");
 }
@@ -261,7 +191,7 @@ TEST_F(DownloadWorkerTest, EveryErrorEndsInExactlyOneFailedReport) {
     SCOPED_TRACE(c.name);
     ReportWindow window;
     StartFor(window, c.url, c.target);
-    ASSERT_TRUE(window.PumpUntilEnd());
+    ASSERT_TRUE(window.PumpUntilEnd(kReportTimeoutMs));
     fixtures::PumpMessagesFor(200);  // a second report would arrive with the first
     EXPECT_EQ(window.Endings(), std::vector<WPARAM>{kReportFailed});
     EXPECT_TRUE(window.Progress().empty());
@@ -278,7 +208,7 @@ TEST_F(DownloadWorkerTest, TheDoneReportCarriesTheStageReadWhenTheDownloadEnds) 
   ASSERT_TRUE(server.WaitForRequests(1, kReportTimeoutMs));
   link_->stage = 3;
   server.Release();
-  ASSERT_TRUE(window_.PumpUntilEnd());
+  ASSERT_TRUE(window_.PumpUntilEnd(kReportTimeoutMs));
   EXPECT_EQ(window_.Endings(), std::vector<WPARAM>{3});
   EXPECT_EQ(fixtures::ReadFileBytes(target), body);
 }
