@@ -5,6 +5,7 @@
 #include <winternl.h>
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,20 +52,33 @@ long HandleCount() {
 }
 
 // Wine answers 0 to GetGuiResources; its GDI handle table is the one the process block names,
-// with the layout of 64-bit Windows (24-byte entries, the type in byte 14).
+// with the layout of Windows: 24-byte entries with the type in byte 14 in 64-bit processes,
+// 16-byte entries with the type in byte 10 in 32-bit ones.
 long GdiCount() {
   const DWORD count = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS);
   if (count > 0) return count;
 #ifdef _WIN64
   const BYTE* peb = reinterpret_cast<const BYTE*>(__readgsqword(0x60));
   const BYTE* table = *reinterpret_cast<const BYTE* const*>(peb + 0xF8);
+  constexpr int kEntryBytes = 24, kTypeByte = 14;
+#else
+  // The process block's address from the process's basic information (its second field).
+  using QueryProcess = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  const auto query = reinterpret_cast<QueryProcess>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+  ULONG_PTR basic[6] = {};
+  if (!query || query(::GetCurrentProcess(), 0 /* ProcessBasicInformation */, basic,
+                      sizeof basic, nullptr) != 0) {
+    return -1;
+  }
+  const BYTE* peb = reinterpret_cast<const BYTE*>(basic[1]);
+  const BYTE* table = *reinterpret_cast<const BYTE* const*>(peb + 0x94);
+  constexpr int kEntryBytes = 16, kTypeByte = 10;
+#endif
   if (!table) return -1;
   long used = 0;
-  for (int i = 0; i < 0x10000; ++i) used += table[24 * i + 14] != 0;
+  for (int i = 0; i < 0x10000; ++i) used += table[kEntryBytes * i + kTypeByte] != 0;
   return used;
-#else
-  return -1;
-#endif
 }
 
 BOOL CALLBACK CountOwnWindow(HWND hwnd, LPARAM counter) {
@@ -104,8 +118,14 @@ void ExpectNoGrowth(const Counts& before, const Counts& after) {
 TEST(LeakCounters, SeeWhatTheProcessHolds) {
   const Counts before = Measure();
   ASSERT_GT(before.handles, 0);
-  ASSERT_GT(before.gdi, 0);
   ASSERT_GE(before.user, 0);
+#ifdef _WIN64
+  ASSERT_GT(before.gdi, 0);
+#else
+  // 32-bit Wine publishes no GDI handle table: the GDI figures read -1 there and only the
+  // handle and USER counts watch the 32-bit tier.
+  if (before.gdi < 0) std::printf("GDI objects cannot be counted in this process\n");
+#endif
   std::vector<fx::UniqueHandle> events;
   std::vector<HBRUSH> brushes;
   std::vector<fx::UniqueMenu> menus;
@@ -116,7 +136,9 @@ TEST(LeakCounters, SeeWhatTheProcessHolds) {
   }
   const Counts held = Measure();
   EXPECT_GE(held.handles - before.handles, 20);
-  EXPECT_GE(held.gdi - before.gdi, 20);
+  if (before.gdi >= 0) {
+    EXPECT_GE(held.gdi - before.gdi, 20);
+  }
   EXPECT_GE(held.user - before.user, 20);
   events.clear();
   for (HBRUSH b : brushes) ::DeleteObject(b);
@@ -275,12 +297,15 @@ TEST_F(LeakTest, OpeningAndClosingPageWindowsKeepsNothing) {
   const struct {
     const char* kind;
     std::function<void()> open_and_close;
+    int warm_up_rounds;
     int rounds;
-    // Twenty modal rounds: each takes Wine about a second under Xvfb.
-  } kinds[] = {{"modeless", modeless, 100}, {"modal", modal, 20}};
+    // Twenty modal rounds: each takes Wine about a second under Xvfb. Shown windows fill the
+    // platform's caches of drawing objects over their first few rounds (up to ten objects
+    // that then stay), so the modal count starts after ten rounds.
+  } kinds[] = {{"modeless", modeless, 1, 100}, {"modal", modal, 10, 20}};
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.kind);
-    k.open_and_close();
+    for (int i = 0; i < k.warm_up_rounds; ++i) k.open_and_close();
     const Counts before = Measure();
     const size_t browsers = fixtures::TestBrowser::LiveCount();
     for (int i = 0; i < k.rounds; ++i) k.open_and_close();
