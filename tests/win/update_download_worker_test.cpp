@@ -237,7 +237,7 @@ TEST_F(DownloadWorkerTest, ProgressIsReportedOncePerPercentage) {
   fixtures::LoopbackHttpServer server(AnswerWith(body));
   const std::wstring target = TempFile(L"percent.bin");
   Start(server.Url(L"/large"), target);
-  ASSERT_TRUE(window_.PumpUntilEnd());
+  ASSERT_TRUE(window_.PumpUntilEnd(kReportTimeoutMs));
   EXPECT_EQ(fixtures::ReadFileBytes(target), body);
   std::vector<LPARAM> every_percent(101);
   for (LPARAM i = 0; i <= 100; ++i) every_percent[i] = i;
