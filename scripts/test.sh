@@ -8,12 +8,14 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --i686
 bash scripts/build.sh native win64 win32 i686
 
-# One CTest run over both build trees.
+# One CTest run over the three build trees.
 cat > build/CTestTestfile.cmake <<'CTEST'
 subdirs("native")
 subdirs("win64")
 subdirs("i686")
 CTEST
 
+# Two at a time: the tiers have prefixes of their own, and the tests that share a program name
+# or an installation hold resource locks.
 cd build
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 600 "$@"
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 600 -j2 "$@"
