@@ -18,17 +18,6 @@ static_assert(kFlagIgnoreCertCnInvalid == INTERNET_FLAG_IGNORE_CERT_CN_INVALID);
 static_assert(kRelaxedSecurityFlags ==
               (SECURITY_FLAG_IGNORE_REVOCATION | SECURITY_FLAG_IGNORE_UNKNOWN_CA));
 
-// Every session carries the time-outs that Windows documents as its defaults, so a server
-// that accepts and then never answers ends the transfer on Windows and under Wine alike (Wine
-// sets no limit of its own, and the transfers of pages run on the UI thread). Documented
-// defaults of the platform's internet settings, HKLMConnectTimeOut, HKLMSendTimeOut and
-// HKLMReceiveTimeOut:
-// https://learn.microsoft.com/en-us/windows-hardware/customize/desktop/unattend/microsoft-windows-ie-clientnetworkprotocolimplementation-hklmconnecttimeout
-// https://learn.microsoft.com/en-us/windows-hardware/customize/desktop/unattend/microsoft-windows-ie-clientnetworkprotocolimplementation-hklmsendtimeout
-// https://learn.microsoft.com/en-us/windows-hardware/customize/desktop/unattend/microsoft-windows-ie-clientnetworkprotocolimplementation-hklmreceivetimeout
-constexpr DWORD kDefaultConnectTimeoutMs = 60000;
-constexpr DWORD kDefaultSendTimeoutMs = 30000;
-constexpr DWORD kDefaultReceiveTimeoutMs = 30000;
 
 ErrorCode ResultOf(BOOL ok) { return ok ? ERROR_SUCCESS : ::GetLastError(); }
 

@@ -22,6 +22,18 @@ constexpr std::uint32_t kFlagIgnoreCertCnInvalid = 0x00001000;
 // certificate authorities.
 constexpr std::uint32_t kRelaxedSecurityFlags = 0x00000180;
 
+// Every session carries the time-outs that Windows documents as its defaults, so a server
+// that accepts and then never answers ends the transfer on Windows and under Wine alike (Wine
+// sets no limit of its own, the transfers of pages run on the UI thread, and the updater waits for its download). Documented
+// defaults of the platform's internet settings, HKLMConnectTimeOut, HKLMSendTimeOut and
+// HKLMReceiveTimeOut:
+// https://learn.microsoft.com/en-us/windows-hardware/customize/desktop/unattend/microsoft-windows-ie-clientnetworkprotocolimplementation-hklmconnecttimeout
+// https://learn.microsoft.com/en-us/windows-hardware/customize/desktop/unattend/microsoft-windows-ie-clientnetworkprotocolimplementation-hklmsendtimeout
+// https://learn.microsoft.com/en-us/windows-hardware/customize/desktop/unattend/microsoft-windows-ie-clientnetworkprotocolimplementation-hklmreceivetimeout
+constexpr std::uint32_t kDefaultConnectTimeoutMs = 60000;
+constexpr std::uint32_t kDefaultSendTimeoutMs = 30000;
+constexpr std::uint32_t kDefaultReceiveTimeoutMs = 30000;
+
 // The secure connection is chosen by the port alone, never by the scheme: "https://h:8443/"
 // goes out in the clear and "http://h:443/" over TLS. Only POST accepts an expired server
 // certificate; downloads and uploads are treated as GET is.

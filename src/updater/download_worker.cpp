@@ -55,12 +55,22 @@ bool WriteAll(HANDLE file, const char* data, DWORD size) {
   return true;
 }
 
+void SetTimeout(HINTERNET handle, DWORD option, DWORD milliseconds) {
+  ::InternetSetOptionW(handle, option, &milliseconds, sizeof milliseconds);
+}
+
 // Every handle is owned here and closed on every path before the outcome is reported.
 Outcome Download(const DownloadRequest& request) {
   const DownloadLink& link = *request.link;
   fx::UniqueInternet session(::InternetOpenW(request.agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG,
                                              nullptr /* proxy */, nullptr /* bypass */, 0));
   if (!session) return Outcome::kFailed;
+  // The platform's documented defaults, set because Wine has none: a server that accepts and
+  // never answers ends the download instead of holding the updater. A refused option leaves
+  // the platform's own value.
+  SetTimeout(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, http::kDefaultConnectTimeoutMs);
+  SetTimeout(session.get(), INTERNET_OPTION_SEND_TIMEOUT, http::kDefaultSendTimeoutMs);
+  SetTimeout(session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, http::kDefaultReceiveTimeoutMs);
 
   // A URL that cannot be read leaves no server to connect to.
   const http::UrlParts parts = http::SplitUrl(fx::AsU16(request.url));
@@ -79,6 +89,9 @@ Outcome Download(const DownloadRequest& request) {
                                              nullptr /* version */, nullptr /* referrer */,
                                              nullptr /* accept types */, flags, kContext));
   if (!http) return Outcome::kFailed;
+  // Wine's requests take no send or receive time-out from their session.
+  SetTimeout(http.get(), INTERNET_OPTION_SEND_TIMEOUT, http::kDefaultSendTimeoutMs);
+  SetTimeout(http.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, http::kDefaultReceiveTimeoutMs);
 
   // Servers with a certificate from an unknown authority or without reachable revocation data
   // are accepted; a plain request simply carries the flags unused, so a refusal is no error.

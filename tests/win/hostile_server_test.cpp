@@ -309,6 +309,8 @@ TEST_F(HostileServerTest, TheUpdaterDownloadIsDoneOnlyWithEveryAnnouncedByte) {
   constexpr std::int32_t kStage = 2;
   std::vector<Case> cases(std::begin(kBrokenAnswers), std::end(kBrokenAnswers));
   cases.insert(cases.end(), std::begin(kNoSuccess), std::end(kNoSuccess));
+  cases.push_back(
+      {"never answers", 200, HttpFault::kNeverAnswer, 10, "", Expect::kFalse, Expect::kFalse});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CaseServer server(c);
