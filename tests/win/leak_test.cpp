@@ -109,9 +109,9 @@ Counts Measure() {
 // Growth allowed after the warm-up round.
 constexpr long kAllowance = 8;
 
-void ExpectNoGrowth(const Counts& before, const Counts& after) {
+void ExpectNoGrowth(const Counts& before, const Counts& after, long gdi_allowance = kAllowance) {
   EXPECT_LE(after.handles - before.handles, kAllowance) << before.handles << " -> " << after.handles;
-  EXPECT_LE(after.gdi - before.gdi, kAllowance) << before.gdi << " -> " << after.gdi;
+  EXPECT_LE(after.gdi - before.gdi, gdi_allowance) << before.gdi << " -> " << after.gdi;
   EXPECT_LE(after.user - before.user, kAllowance) << before.user << " -> " << after.user;
 }
 
@@ -299,10 +299,12 @@ TEST_F(LeakTest, OpeningAndClosingPageWindowsKeepsNothing) {
     std::function<void()> open_and_close;
     int warm_up_rounds;
     int rounds;
+    long gdi_allowance;
     // Twenty modal rounds: each takes Wine about a second under Xvfb. Shown windows fill the
-    // platform's caches of drawing objects over their first few rounds (up to ten objects
-    // that then stay), so the modal count starts after ten rounds.
-  } kinds[] = {{"modeless", modeless, 1, 100}, {"modal", modal, 10, 20}};
+    // platform's caches of drawing objects (ten objects that then stay), at a moment that
+    // depends on what else the display does, so the modal count starts after ten rounds and
+    // allows those ten: one object kept per window still shows as twenty.
+  } kinds[] = {{"modeless", modeless, 1, 100, kAllowance}, {"modal", modal, 10, 20, 14}};
   for (const auto& k : kinds) {
     SCOPED_TRACE(k.kind);
     for (int i = 0; i < k.warm_up_rounds; ++i) k.open_and_close();
@@ -311,7 +313,7 @@ TEST_F(LeakTest, OpeningAndClosingPageWindowsKeepsNothing) {
     for (int i = 0; i < k.rounds; ++i) k.open_and_close();
     const Counts after = Measure();
     EXPECT_EQ(fixtures::TestBrowser::LiveCount(), browsers);
-    ExpectNoGrowth(before, after);
+    ExpectNoGrowth(before, after, k.gdi_allowance);
   }
 }
 
