@@ -281,12 +281,18 @@ TEST_F(HostileServerTest, EveryPageTransferReturnsFromAServerThatNeverAnswers) {
   EXPECT_FALSE(uploaded);
 }
 
-TEST(HostileReportServerTest, ReportWorkersEndWhateverTheServerDoes) {
+// The broken answers, the answers that are no success, and a server that never answers: what
+// the workers of the reports and of the updater meet alike.
+std::vector<Case> EveryFailingAnswer() {
   std::vector<Case> cases(std::begin(kBrokenAnswers), std::end(kBrokenAnswers));
   cases.insert(cases.end(), std::begin(kNoSuccess), std::end(kNoSuccess));
   cases.push_back(
       {"never answers", 200, HttpFault::kNeverAnswer, 10, "", Expect::kFalse, Expect::kFalse});
-  for (const Case& c : cases) {
+  return cases;
+}
+
+TEST(HostileReportServerTest, ReportWorkersEndWhateverTheServerDoes) {
+  for (const Case& c : EveryFailingAnswer()) {
     SCOPED_TRACE(c.name);
     CaseServer server(c);
     ASSERT_NE(server.port(), 0);
@@ -307,11 +313,7 @@ TEST(HostileReportServerTest, ReportWorkersEndWhateverTheServerDoes) {
 
 TEST_F(HostileServerTest, TheUpdaterDownloadIsDoneOnlyWithEveryAnnouncedByte) {
   constexpr std::int32_t kStage = 2;
-  std::vector<Case> cases(std::begin(kBrokenAnswers), std::end(kBrokenAnswers));
-  cases.insert(cases.end(), std::begin(kNoSuccess), std::end(kNoSuccess));
-  cases.push_back(
-      {"never answers", 200, HttpFault::kNeverAnswer, 10, "", Expect::kFalse, Expect::kFalse});
-  for (const Case& c : cases) {
+  for (const Case& c : EveryFailingAnswer()) {
     SCOPED_TRACE(c.name);
     CaseServer server(c);
     ASSERT_NE(server.port(), 0);
