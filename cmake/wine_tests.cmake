@@ -25,7 +25,7 @@ set(MIRAVOLT_WINE_ENV
 
 add_test(NAME ${MIRAVOLT_TIER}wine.prefix.boot
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fixtures/wine_prefix.sh boot
-          $<$<BOOL:${MIRAVOLT_TIER}>:--desktop>)
+          $<TARGET_FILE:prefix_keeper> $<$<BOOL:${MIRAVOLT_TIER}>:--desktop>)
 add_test(NAME ${MIRAVOLT_TIER}wine.prefix.stop
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/fixtures/wine_prefix.sh stop)
 set_tests_properties(${MIRAVOLT_TIER}wine.prefix.boot PROPERTIES

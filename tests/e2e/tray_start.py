@@ -31,7 +31,13 @@ def main():
     probe = fixture_dir + "/client_probe.exe"
     failures = []
     for name, args, start, tick in CASES:
-        run = subprocess.run(["wine", probe, client] + args, capture_output=True, timeout=120)
+        try:
+            run = subprocess.run(["wine", probe, client] + args, capture_output=True,
+                                 timeout=120)
+        except subprocess.TimeoutExpired as e:
+            failures.append("%s: the probe did not end in %d s; it printed %r"
+                            % (name, e.timeout, e.stdout))
+            continue
         lines = run.stdout.decode("utf-8", "replace").replace("\r\n", "\n").splitlines()
         print("%s: %s" % (name, " | ".join(lines)))
         if run.returncode != 0 or lines != [start, tick]:
