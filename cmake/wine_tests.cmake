@@ -41,19 +41,25 @@ endfunction()
 
 include(GoogleTest)
 # A GoogleTest program cross-built for Windows; every TEST in its sources becomes one test.
+# PROPERTIES are test properties for every test of the program (a lock on what it changes in the
+# prefix, say).
 function(miravolt_wine_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} gtest gmock gtest_main)
   target_link_options(${name} PRIVATE -static)
   if(MIRAVOLT_TIER)
     # The 32-bit tier runs each program once as a whole: every start costs an emulated loader.
-    add_test(NAME ${MIRAVOLT_TIER}win.${name} COMMAND ${name})
-    miravolt_wine_tests(${MIRAVOLT_TIER}win.${name})
-    set_tests_properties(${MIRAVOLT_TIER}win.${name} PROPERTIES TIMEOUT 900)
+    set(tests ${MIRAVOLT_TIER}win.${name})
+    add_test(NAME ${tests} COMMAND ${name})
+    miravolt_wine_tests(${tests})
+    set_tests_properties(${tests} PROPERTIES TIMEOUT 900)
   else()
     gtest_add_tests(TARGET ${name} SOURCES ${ARG_SOURCES} TEST_PREFIX "win." TEST_LIST tests)
     miravolt_wine_tests(${tests})
+  endif()
+  if(ARG_PROPERTIES)
+    set_tests_properties(${tests} PROPERTIES ${ARG_PROPERTIES})
   endif()
 endfunction()
 
