@@ -5,7 +5,12 @@
 //                                      translation; exit 1 when the file has none.
 //   installed_probe.exe in-use FILE    exit 0 when the file cannot be opened for writing because
 //                                      a running program holds it, 1 otherwise.
+//   installed_probe.exe end FILE       ends every process started from FILE and waits until
+//                                      none holds the file any more (30 seconds at most); exit 0
+//                                      when it is free, 1 otherwise. Programs started from other
+//                                      files of the same name (other tests' clients) go on.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <string>
@@ -81,11 +86,43 @@ int InUse(const wchar_t* file) {
   return error == ERROR_SHARING_VIOLATION ? 0 : 1;
 }
 
+int EndProgramsOf(const wchar_t* file) {
+  wchar_t full[MAX_PATH] = {};
+  if (!::GetFullPathNameW(file, MAX_PATH, full, nullptr)) return 1;
+  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot != INVALID_HANDLE_VALUE) {
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more;
+         more = ::Process32NextW(snapshot, &entry)) {
+      const HANDLE process = ::OpenProcess(
+          PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+          entry.th32ProcessID);
+      if (!process) continue;
+      wchar_t image[MAX_PATH] = {};
+      DWORD length = MAX_PATH;
+      if (::QueryFullProcessImageNameW(process, 0, image, &length) &&
+          ::lstrcmpiW(image, full) == 0) {
+        ::TerminateProcess(process, 1);
+        ::WaitForSingleObject(process, 30000);
+      }
+      ::CloseHandle(process);
+    }
+    ::CloseHandle(snapshot);
+  }
+  for (int i = 0; i < 120; ++i) {
+    if (InUse(full) != 0) return 0;
+    ::Sleep(250);
+  }
+  return 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc == 3 && std::wstring(argv[1]) == L"version") return PrintVersion(argv[2]);
   if (argc == 3 && std::wstring(argv[1]) == L"in-use") return InUse(argv[2]);
-  std::fputs("usage: installed_probe.exe version|in-use FILE\n", stderr);
+  if (argc == 3 && std::wstring(argv[1]) == L"end") return EndProgramsOf(argv[2]);
+  std::fputs("usage: installed_probe.exe version|in-use|end FILE\n", stderr);
   return 2;
 }

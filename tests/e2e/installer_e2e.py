@@ -117,10 +117,14 @@ class Case(update_e2e.Case):
             if proc.poll() is None:
                 proc.kill()
                 proc.wait(timeout=WAIT_TIMEOUT_S)
-        # A client the updater restarted is no child of ours.
-        self.wine("taskkill", "/f", "/im", "miravolt.exe", timeout=WAIT_TIMEOUT_S)
+        # A client the updater restarted is no child of ours. Only clients of this
+        # installation are ended (other tests run clients of their own), and the uninstaller
+        # starts once the client's file is free: it gives a running client a few seconds only.
+        code, _ = self.wine(self.fixture("installed_probe.exe"), "end",
+                            self.install_dir + "\\miravolt.exe", timeout=2 * WAIT_TIMEOUT_S)
+        self.check(code == 0, "the installed client's file stayed in use (%r)" % code)
         if self.entry() is not None:
-            self.uninstall()
+            self.check(self.uninstall(), "the uninstall entry or the uninstaller stayed")
 
     def client_in_use(self):
         """Whether a running program holds the installed client's program file."""
