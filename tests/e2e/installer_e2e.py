@@ -64,7 +64,9 @@ class Case(update_e2e.Case):
         return os.path.join(self.unix_path(self.install_dir), name)
 
     def entry(self):
-        """The uninstall entry's values (name -> text; DWORDs as integers), or None."""
+        """The uninstall entry's values (name -> text; DWORDs as integers), or None. A key
+        without values is no entry: every client that starts reads the entry in a mode that
+        creates the key, and other tests run clients in this prefix at any time."""
         code, out = self.wine("reg", "query", UNINSTALL_KEY, timeout=WAIT_TIMEOUT_S)
         if code != 0:
             return None
@@ -74,7 +76,7 @@ class Case(update_e2e.Case):
             if len(parts) == 3 and parts[1].startswith("REG_"):
                 name, kind, value = parts
                 values[name] = int(value, 16) if kind == "REG_DWORD" else value
-        return values
+        return values or None
 
     def install(self, installer, *args):
         """Runs a copy of installer (a path under WORK_DIR) with args; returns its exit code."""
