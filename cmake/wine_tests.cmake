@@ -41,10 +41,9 @@ endfunction()
 
 include(GoogleTest)
 # A GoogleTest program cross-built for Windows; every TEST in its sources becomes one test.
-# PROPERTIES are test properties for every test of the program (a lock on what it changes in the
-# prefix, say).
+# The names of its tests are left in ${name}_tests, for properties of the whole program.
 function(miravolt_wine_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} gtest gmock gtest_main)
   target_link_options(${name} PRIVATE -static)
@@ -58,9 +57,7 @@ function(miravolt_wine_gtest name)
     gtest_add_tests(TARGET ${name} SOURCES ${ARG_SOURCES} TEST_PREFIX "win." TEST_LIST tests)
     miravolt_wine_tests(${tests})
   endif()
-  if(ARG_PROPERTIES)
-    set_tests_properties(${tests} PROPERTIES ${ARG_PROPERTIES})
-  endif()
+  set(${name}_tests ${tests} PARENT_SCOPE)
 endfunction()
 
 # GoogleTest from the sources of Debian's googletest package, built with the cross-compiler.
