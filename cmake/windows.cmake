@@ -84,6 +84,47 @@ if(MIRAVOLT_UPDATE_PUBLIC_KEY)
     MIRAVOLT_UPDATE_PUBLIC_KEY="${MIRAVOLT_UPDATE_PUBLIC_KEY}")
 endif()
 
+# Code signing. Given the publisher's certificate, both programs are signed as soon as they are
+# linked, and the installer signs its uninstaller before packing it and itself once written
+# (installer/), all through scripts/sign-programs.sh. The certificate's password is read from
+# the build's environment (MIRAVOLT_SIGN_PASSWORD), never kept in the cache.
+set(MIRAVOLT_SIGN_PKCS12 "" CACHE FILEPATH
+  "PKCS#12 file with the publisher's code-signing certificate and key; empty signs nothing")
+set(MIRAVOLT_SIGN_TIMESTAMP_URL "" CACHE STRING
+  "RFC 3161 time-stamp server for the signatures; empty: no time stamp")
+set(MIRAVOLT_SIGN_COMMAND "")
+if(MIRAVOLT_SIGN_PKCS12)
+  if(NOT EXISTS "${MIRAVOLT_SIGN_PKCS12}" OR IS_DIRECTORY "${MIRAVOLT_SIGN_PKCS12}")
+    message(FATAL_ERROR "MIRAVOLT_SIGN_PKCS12: no such file: ${MIRAVOLT_SIGN_PKCS12}")
+  endif()
+  find_program(MIRAVOLT_OSSLSIGNCODE osslsigncode)
+  if(NOT MIRAVOLT_OSSLSIGNCODE)
+    message(FATAL_ERROR "MIRAVOLT_SIGN_PKCS12 is set but osslsigncode is missing "
+                        "(Debian package osslsigncode; scripts/setup.sh installs it)")
+  endif()
+  set(MIRAVOLT_SIGN_SCRIPT ${CMAKE_SOURCE_DIR}/scripts/sign-programs.sh)
+  set(MIRAVOLT_SIGN_COMMAND ${CMAKE_COMMAND} -E env
+      "MIRAVOLT_SIGN_PKCS12=${MIRAVOLT_SIGN_PKCS12}"
+      "MIRAVOLT_SIGN_TIMESTAMP_URL=${MIRAVOLT_SIGN_TIMESTAMP_URL}")
+  message(STATUS "Signing the programs and the installer with ${MIRAVOLT_SIGN_PKCS12}")
+else()
+  message(STATUS "No code-signing certificate: programs and installer are not signed")
+endif()
+# A change of certificate or time-stamp server links, signs and packs the programs again: the
+# signing runs as part of the link, which would otherwise count as done.
+set(MIRAVOLT_SIGN_STAMP ${CMAKE_BINARY_DIR}/generated/code_signing.txt)
+file(CONFIGURE OUTPUT ${MIRAVOLT_SIGN_STAMP}
+     CONTENT "@MIRAVOLT_SIGN_PKCS12@\n@MIRAVOLT_SIGN_TIMESTAMP_URL@\n" @ONLY)
+foreach(program miravolt update)
+  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${MIRAVOLT_SIGN_STAMP})
+  if(MIRAVOLT_SIGN_COMMAND)
+    set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${MIRAVOLT_SIGN_PKCS12})
+    add_custom_command(TARGET ${program} POST_BUILD
+      COMMAND ${MIRAVOLT_SIGN_COMMAND} bash ${MIRAVOLT_SIGN_SCRIPT} $<TARGET_FILE:${program}>
+      VERBATIM)
+  endif()
+endforeach()
+
 add_executable(miravolt-script tools/miravolt_script.cpp ${MIRAVOLT_CLIENT_RC})
 target_link_libraries(miravolt-script PRIVATE host browser_script)
 target_link_options(miravolt-script PRIVATE ${MIRAVOLT_LINK_OPTIONS})

@@ -34,6 +34,12 @@ ManifestSupportedOS all
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
+; SIGN_SCRIPT (optional): the code-signing script; it signs the uninstaller before it is packed
+; and the installer once written, and a failed signing fails the build.
+!ifdef SIGN_SCRIPT
+  !uninstfinalize 'bash "${SIGN_SCRIPT}" "%1"' = 0
+  !finalize 'bash "${SIGN_SCRIPT}" "%1"' = 0
+!endif
 Caption "${PRODUCT} ${VERSION}"
 BrandingText "${PRODUCT} ${VERSION}"
 !if ${ARCH} == amd64

@@ -19,6 +19,8 @@ packages=(
   # Wine's CNG verifies ECDSA (signed update descriptions) through GnuTLS, which it only
   # recommends; openssl makes and uses the update-signing keys.
   libgnutls30 openssl
+  # Signs the programs and the installer when the build is given a code-signing certificate.
+  osslsigncode
   "$@"
 )
 if ((i686)); then
