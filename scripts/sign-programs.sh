@@ -41,9 +41,11 @@ timestamp=${MIRAVOLT_SIGN_TIMESTAMP_URL:-}
 [[ -n $timestamp ]] && options+=(-ts "$timestamp")
 
 # Signs $1 through a file beside it, which then replaces it in one rename: nothing reads a
-# half-written program.
+# half-written program. The folder of that file goes however the script ends.
+work=
+trap '[[ -z $work ]] || rm -rf -- "$work"' EXIT
 sign() {
-  local file=$1 work
+  local file=$1
   if [[ ! -f $file || -L $file ]]; then
     echo "$0: not a regular file: $file" >&2
     return 1
@@ -54,10 +56,12 @@ sign() {
       chmod --reference="$file" "$work/signed" &&
       mv -f -- "$work/signed" "$file"; then
     rm -rf -- "$work"
+    work=
     return 0
   fi
   cat "$work/log" >&2
   rm -rf -- "$work"
+  work=
   return 1
 }
 
