@@ -12,7 +12,7 @@
 
 #include "framework/browser_script.h"
 #include "framework/owner.h"
-#include "network/main_window.h"
+#include "main_window/main_window.h"
 #include "startup_clock.h"
 
 namespace {

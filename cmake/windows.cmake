@@ -36,7 +36,9 @@ file(GLOB MIRAVOLT_CLIENT_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/services/*.cpp
   ${CMAKE_SOURCE_DIR}/src/http/*.cpp
   ${CMAKE_SOURCE_DIR}/src/report/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/network/*.cpp)
+  ${CMAKE_SOURCE_DIR}/src/network/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/tray/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/main_window/*.cpp)
 list(FILTER MIRAVOLT_CLIENT_SOURCES EXCLUDE REGEX "_rules\\.cpp$")
 add_library(host STATIC ${MIRAVOLT_CLIENT_SOURCES})
 target_link_libraries(host PUBLIC framework)

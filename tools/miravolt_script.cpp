@@ -21,7 +21,7 @@
 #include "framework/text.h"
 #include "host/page_window.h"
 #include "host/scripted_page_dialog.h"
-#include "network/main_window.h"
+#include "main_window/main_window.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "framework/application.h"
 #include "framework/owner.h"
-#include "network/main_window.h"
+#include "main_window/main_window.h"
 
 class CCorvaneApp : public fx::Application {
  public:

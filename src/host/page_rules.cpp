@@ -66,20 +66,6 @@ std::u16string ResolvePageUrl(std::u16string_view page, std::u16string_view base
   return url;
 }
 
-std::u16string GetParentDirectory(std::u16string_view path) {
-  std::u16string p(path);
-  std::replace(p.begin(), p.end(), u'/', u'\\');
-  for (;;) {
-    const auto last = p.rfind(u'\\');
-    if (last == std::u16string::npos) return {};
-    if (last + 1 == p.size()) {
-      p.pop_back();
-      continue;
-    }
-    return p.substr(0, last);
-  }
-}
-
 bool IsLocalPageUrl(std::u16string_view url) {
   return StartsWith(url, u"file:///") || StartsWith(url, u"res://") ||
          (url.size() >= 2 && url[1] == u':');

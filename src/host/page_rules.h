@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/path_rules.h"
+
 namespace host {
 
 // Absolute when, with backslashes read as slashes, the name begins with "www.", "http://",
@@ -19,8 +21,8 @@ bool IsModuleResourceUrl(std::u16string_view name);
 // The URL for a page name resolved against a base directory (which may itself be a URL).
 std::u16string ResolvePageUrl(std::u16string_view page, std::u16string_view base);
 
-// The parent directory without a trailing backslash; slashes count as backslashes.
-std::u16string GetParentDirectory(std::u16string_view path);
+// The parent directory (a rule the services below the page host share).
+using fx::GetParentDirectory;
 
 // file:///, res:// or a drive path.
 bool IsLocalPageUrl(std::u16string_view url);

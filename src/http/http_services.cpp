@@ -34,7 +34,7 @@ std::wstring ReportPostFailure(http::ErrorCode error) {
 
 }  // namespace
 
-std::wstring GetStringFromUrl(CBaseDHtmlPgDlg&, const std::wstring& url,
+std::wstring GetStringFromUrl(fx::CallingWindow&, const std::wstring& url,
                               const std::wstring& headers) {
   http::InternetSession session;
   OpenSessionOrThrow(session);
@@ -58,7 +58,7 @@ std::wstring GetStringFromUrl(CBaseDHtmlPgDlg&, const std::wstring& url,
   return fx::FromUtf8(bytes.substr(0, bytes.find('\0')));
 }
 
-std::wstring PostDataToUrl(CBaseDHtmlPgDlg&, const std::wstring& url, BSTR data, int length,
+std::wstring PostDataToUrl(fx::CallingWindow&, const std::wstring& url, BSTR data, int length,
                            const std::wstring& headers) {
   const std::optional<std::size_t> body_bytes =
       http::PostBodyLength(length, data ? ::SysStringByteLen(data) : 0);
@@ -103,11 +103,11 @@ std::wstring PostDataToUrl(CBaseDHtmlPgDlg&, const std::wstring& url, BSTR data,
   return fx::ToWide(http::FirstLineOfAnswer(answer));
 }
 
-bool DownLoadFile(CBaseDHtmlPgDlg&, const std::wstring& url, const std::wstring& path) {
+bool DownLoadFile(fx::CallingWindow&, const std::wstring& url, const std::wstring& path) {
   return TheHttpFile().DownLoadFile(url, path);
 }
 
-bool UploadFile(CBaseDHtmlPgDlg&, const std::wstring& url, const std::wstring& path,
+bool UploadFile(fx::CallingWindow&, const std::wstring& url, const std::wstring& path,
                 const std::wstring& user_agent, const std::wstring& boundary,
                 const std::wstring& disposition) {
   return TheHttpFile().UploadFile(url, path, user_agent, boundary, disposition);

@@ -4,20 +4,22 @@
 
 #include <string>
 
-class CBaseDHtmlPgDlg;
+#include "framework/calling_window.h"
 
 namespace services {
 
-std::wstring GetVersion(CBaseDHtmlPgDlg& window);
+std::wstring GetVersion(fx::CallingWindow& window);
 // Computed anew at each call; reports carry the date computed at start.
-std::wstring GetInstallDate(CBaseDHtmlPgDlg& window);
-std::wstring GetSourceID(CBaseDHtmlPgDlg& window);
-std::wstring GetClientID(CBaseDHtmlPgDlg& window);
-void StartReportZh(CBaseDHtmlPgDlg& window, const std::wstring& action, const std::wstring& label);
-void StartReport(CBaseDHtmlPgDlg& window, const std::wstring& action, const std::wstring& label);
-void InitReport(CBaseDHtmlPgDlg& window, const std::wstring& version, const std::wstring& source_id,
-                const std::wstring& tracking_id, const std::wstring& report_url, bool use_https);
+std::wstring GetInstallDate(fx::CallingWindow& window);
+std::wstring GetSourceID(fx::CallingWindow& window);
+std::wstring GetClientID(fx::CallingWindow& window);
+void StartReportZh(fx::CallingWindow& window, const std::wstring& action,
+                   const std::wstring& label);
+void StartReport(fx::CallingWindow& window, const std::wstring& action, const std::wstring& label);
+void InitReport(fx::CallingWindow& window, const std::wstring& version,
+                const std::wstring& source_id, const std::wstring& tracking_id,
+                const std::wstring& report_url, bool use_https);
 // Sleeps in one-second steps while reports are in progress: one second at least, ten at most.
-void ReportWait(CBaseDHtmlPgDlg& window);
+void ReportWait(fx::CallingWindow& window);
 
 }  // namespace services

@@ -5,7 +5,7 @@
 
 namespace services {
 
-std::wstring ReadConfig(CBaseDHtmlPgDlg&, const std::wstring& file, const std::wstring& section,
+std::wstring ReadConfig(fx::CallingWindow&, const std::wstring& file, const std::wstring& section,
                         const std::wstring& key) {
   CBaseIniFile ini;
   ini.Open(file);
@@ -14,14 +14,14 @@ std::wstring ReadConfig(CBaseDHtmlPgDlg&, const std::wstring& file, const std::w
   return value;
 }
 
-bool WriteConfig(CBaseDHtmlPgDlg&, const std::wstring& file, const std::wstring& section,
+bool WriteConfig(fx::CallingWindow&, const std::wstring& file, const std::wstring& section,
                  const std::wstring& key, const std::wstring& value) {
   CBaseIniFile ini;
   ini.Open(file);
   return ini.WriteString(section, key, value);
 }
 
-std::wstring RegReadString(CBaseDHtmlPgDlg&, const std::wstring& path, const std::wstring& name) {
+std::wstring RegReadString(fx::CallingWindow&, const std::wstring& path, const std::wstring& name) {
   CBaseRegKey key;
   key.Open(path);
   std::wstring text;
@@ -29,7 +29,7 @@ std::wstring RegReadString(CBaseDHtmlPgDlg&, const std::wstring& path, const std
   return text;
 }
 
-int RegReadInt(CBaseDHtmlPgDlg&, const std::wstring& path, const std::wstring& name) {
+int RegReadInt(fx::CallingWindow&, const std::wstring& path, const std::wstring& name) {
   CBaseRegKey key;
   key.Open(path);
   DWORD number = 0;
@@ -37,13 +37,14 @@ int RegReadInt(CBaseDHtmlPgDlg&, const std::wstring& path, const std::wstring& n
   return static_cast<int>(number);
 }
 
-bool RegWriteString(CBaseDHtmlPgDlg&, const std::wstring& path, const std::wstring& name,
+bool RegWriteString(fx::CallingWindow&, const std::wstring& path, const std::wstring& name,
                     const std::wstring& text) {
   CBaseRegKey key;
   return key.Open(path) && key.SetString(name, text);
 }
 
-bool RegWriteInt(CBaseDHtmlPgDlg&, const std::wstring& path, const std::wstring& name, int number) {
+bool RegWriteInt(fx::CallingWindow&, const std::wstring& path, const std::wstring& name,
+                 int number) {
   CBaseRegKey key;
   return key.Open(path) && key.SetDword(name, static_cast<DWORD>(number));
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/page_rules.h"
+#include "framework/path_rules.h"
 
 namespace services {
 
@@ -10,8 +10,8 @@ std::vector<std::u16string> DirectoryCreationOrder(std::u16string_view path) {
   std::vector<std::u16string> order;
   if (path.empty()) return order;
   order.emplace_back(path);
-  for (std::u16string parent = host::GetParentDirectory(path); !parent.empty();
-       parent = host::GetParentDirectory(parent)) {
+  for (std::u16string parent = fx::GetParentDirectory(path); !parent.empty();
+       parent = fx::GetParentDirectory(parent)) {
     order.push_back(parent);
   }
   std::reverse(order.begin(), order.end());

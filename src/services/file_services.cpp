@@ -75,7 +75,7 @@ bool DeleteTree(const std::wstring& path) {
 
 }  // namespace
 
-std::wstring ReadFileContent(CBaseDHtmlPgDlg&, BSTR path) {
+std::wstring ReadFileContent(fx::CallingWindow&, BSTR path) {
   const fx::UniqueFile file = OpenFileUnshared(path, GENERIC_READ, OPEN_EXISTING);
   if (!file) return std::wstring();
   FirstLineReader reader;
@@ -89,7 +89,7 @@ std::wstring ReadFileContent(CBaseDHtmlPgDlg&, BSTR path) {
   return fx::ToWide(reader.Finish());
 }
 
-bool WriteFileContent(CBaseDHtmlPgDlg&, BSTR path, BSTR text) {
+bool WriteFileContent(fx::CallingWindow&, BSTR path, BSTR text) {
   if (!path) return false;
   // The whole text is checked before the file is opened: a text that cannot be written must
   // not cost the file its old content.
@@ -113,17 +113,17 @@ bool WriteFileContent(CBaseDHtmlPgDlg&, BSTR path, BSTR text) {
   return true;
 }
 
-bool DeleteFile(CBaseDHtmlPgDlg&, const std::wstring& path) {
+bool DeleteFile(fx::CallingWindow&, const std::wstring& path) {
   return ::DeleteFileW(path.c_str()) != FALSE;
 }
 
-bool MoveFile(CBaseDHtmlPgDlg&, const std::wstring& existing, const std::wstring& moved) {
+bool MoveFile(fx::CallingWindow&, const std::wstring& existing, const std::wstring& moved) {
   return ::MoveFileW(existing.c_str(), moved.c_str()) != FALSE;
 }
 
-bool FileExist(CBaseDHtmlPgDlg&, const std::wstring& name) { return NameSearchFinds(name); }
+bool FileExist(fx::CallingWindow&, const std::wstring& name) { return NameSearchFinds(name); }
 
-bool CreateDirectory(CBaseDHtmlPgDlg&, const std::wstring& path) {
+bool CreateDirectory(fx::CallingWindow&, const std::wstring& path) {
   const std::vector<std::u16string> order = DirectoryCreationOrder(fx::AsU16(path));
   if (order.empty()) return false;
   // Parents that exist or cannot be created simply fail here; only the last step counts.
@@ -133,7 +133,7 @@ bool CreateDirectory(CBaseDHtmlPgDlg&, const std::wstring& path) {
   return ::CreateDirectoryW(path.c_str(), nullptr) != FALSE;
 }
 
-bool DeleteDirectory(CBaseDHtmlPgDlg&, const std::wstring& path) {
+bool DeleteDirectory(fx::CallingWindow&, const std::wstring& path) {
   const std::optional<DirectoryListing> listing = DirectoryListingFor(fx::AsU16(path));
   if (!listing) return false;
   const std::wstring directory = fx::ToWide(listing->directory);
@@ -141,17 +141,17 @@ bool DeleteDirectory(CBaseDHtmlPgDlg&, const std::wstring& path) {
   return DeleteTree(directory);
 }
 
-bool DirectoryExist(CBaseDHtmlPgDlg&, const std::wstring& name) {
+bool DirectoryExist(fx::CallingWindow&, const std::wstring& name) {
   WIN32_FIND_DATAW entry;
   const fx::UniqueFind search(::FindFirstFileW(name.c_str(), &entry));
   return search && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool FileExists(CBaseDHtmlPgDlg&, const std::wstring& path) {
+bool FileExists(fx::CallingWindow&, const std::wstring& path) {
   return ::PathFileExistsW(path.c_str()) != FALSE;
 }
 
-bool CreateShortcut(CBaseDHtmlPgDlg&, const std::wstring& target, const std::wstring& shortcut,
+bool CreateShortcut(fx::CallingWindow&, const std::wstring& target, const std::wstring& shortcut,
                     const std::wstring& arguments, const std::wstring&, const std::wstring&,
                     const std::wstring&) {
   if (!OpenFileUnshared(target.c_str(), GENERIC_READ, OPEN_EXISTING)) return false;

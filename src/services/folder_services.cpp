@@ -13,38 +13,38 @@ std::wstring SpecialFolderPath(int csidl) {
   return path;
 }
 
-std::wstring GetCommonAppDataPath(CBaseDHtmlPgDlg&) {
+std::wstring GetCommonAppDataPath(fx::CallingWindow&) {
   return SpecialFolderPath(CSIDL_COMMON_APPDATA);
 }
-std::wstring GetCommonDesktopPath(CBaseDHtmlPgDlg&) {
+std::wstring GetCommonDesktopPath(fx::CallingWindow&) {
   return SpecialFolderPath(CSIDL_COMMON_DESKTOPDIRECTORY);
 }
-std::wstring GetCommonDocumentsPath(CBaseDHtmlPgDlg&) {
+std::wstring GetCommonDocumentsPath(fx::CallingWindow&) {
   return SpecialFolderPath(CSIDL_COMMON_DOCUMENTS);
 }
-std::wstring GetCommonStartMenuPath(CBaseDHtmlPgDlg&) {
+std::wstring GetCommonStartMenuPath(fx::CallingWindow&) {
   return SpecialFolderPath(CSIDL_COMMON_STARTMENU);
 }
-std::wstring GetCommonStartupPath(CBaseDHtmlPgDlg&) {
+std::wstring GetCommonStartupPath(fx::CallingWindow&) {
   return SpecialFolderPath(CSIDL_COMMON_STARTUP);
 }
-std::wstring GetCommonProgramFilesPath(CBaseDHtmlPgDlg&) {
+std::wstring GetCommonProgramFilesPath(fx::CallingWindow&) {
   return SpecialFolderPath(CSIDL_PROGRAM_FILES_COMMON);
 }
-std::wstring GetUserAppDataPath(CBaseDHtmlPgDlg&) { return SpecialFolderPath(CSIDL_APPDATA); }
-std::wstring GetUserLocalAppDataPath(CBaseDHtmlPgDlg&) {
+std::wstring GetUserAppDataPath(fx::CallingWindow&) { return SpecialFolderPath(CSIDL_APPDATA); }
+std::wstring GetUserLocalAppDataPath(fx::CallingWindow&) {
   return SpecialFolderPath(CSIDL_LOCAL_APPDATA);
 }
-std::wstring GetUserDesktopPath(CBaseDHtmlPgDlg&) {
+std::wstring GetUserDesktopPath(fx::CallingWindow&) {
   return SpecialFolderPath(CSIDL_DESKTOPDIRECTORY);
 }
-std::wstring GetUserDocumentsPath(CBaseDHtmlPgDlg&) { return SpecialFolderPath(CSIDL_PERSONAL); }
-std::wstring GetUserStartMenuPath(CBaseDHtmlPgDlg&) { return SpecialFolderPath(CSIDL_STARTMENU); }
-std::wstring GetUserStartupPath(CBaseDHtmlPgDlg&) { return SpecialFolderPath(CSIDL_STARTUP); }
-std::wstring GetUserProgramFilesPath(CBaseDHtmlPgDlg&) {
+std::wstring GetUserDocumentsPath(fx::CallingWindow&) { return SpecialFolderPath(CSIDL_PERSONAL); }
+std::wstring GetUserStartMenuPath(fx::CallingWindow&) { return SpecialFolderPath(CSIDL_STARTMENU); }
+std::wstring GetUserStartupPath(fx::CallingWindow&) { return SpecialFolderPath(CSIDL_STARTUP); }
+std::wstring GetUserProgramFilesPath(fx::CallingWindow&) {
   return SpecialFolderPath(CSIDL_PROGRAM_FILES);
 }
-std::wstring GetSystemPath(CBaseDHtmlPgDlg&) { return SpecialFolderPath(CSIDL_SYSTEM); }
-std::wstring GetWindowsPath(CBaseDHtmlPgDlg&) { return SpecialFolderPath(CSIDL_WINDOWS); }
+std::wstring GetSystemPath(fx::CallingWindow&) { return SpecialFolderPath(CSIDL_SYSTEM); }
+std::wstring GetWindowsPath(fx::CallingWindow&) { return SpecialFolderPath(CSIDL_WINDOWS); }
 
 }  // namespace services

@@ -4,29 +4,29 @@
 
 #include <string>
 
-class CBaseDHtmlPgDlg;
+#include "framework/calling_window.h"
 
 namespace services {
 
 // The path of a special folder (a CSIDL value) without creating it; "" when there is none.
 std::wstring SpecialFolderPath(int csidl);
 
-std::wstring GetCommonAppDataPath(CBaseDHtmlPgDlg& window);
-std::wstring GetCommonDesktopPath(CBaseDHtmlPgDlg& window);
-std::wstring GetCommonDocumentsPath(CBaseDHtmlPgDlg& window);
-std::wstring GetCommonStartMenuPath(CBaseDHtmlPgDlg& window);
-std::wstring GetCommonStartupPath(CBaseDHtmlPgDlg& window);
+std::wstring GetCommonAppDataPath(fx::CallingWindow& window);
+std::wstring GetCommonDesktopPath(fx::CallingWindow& window);
+std::wstring GetCommonDocumentsPath(fx::CallingWindow& window);
+std::wstring GetCommonStartMenuPath(fx::CallingWindow& window);
+std::wstring GetCommonStartupPath(fx::CallingWindow& window);
 // The shared common-files folder inside the program files folder.
-std::wstring GetCommonProgramFilesPath(CBaseDHtmlPgDlg& window);
-std::wstring GetUserAppDataPath(CBaseDHtmlPgDlg& window);
-std::wstring GetUserLocalAppDataPath(CBaseDHtmlPgDlg& window);
-std::wstring GetUserDesktopPath(CBaseDHtmlPgDlg& window);
-std::wstring GetUserDocumentsPath(CBaseDHtmlPgDlg& window);
-std::wstring GetUserStartMenuPath(CBaseDHtmlPgDlg& window);
-std::wstring GetUserStartupPath(CBaseDHtmlPgDlg& window);
+std::wstring GetCommonProgramFilesPath(fx::CallingWindow& window);
+std::wstring GetUserAppDataPath(fx::CallingWindow& window);
+std::wstring GetUserLocalAppDataPath(fx::CallingWindow& window);
+std::wstring GetUserDesktopPath(fx::CallingWindow& window);
+std::wstring GetUserDocumentsPath(fx::CallingWindow& window);
+std::wstring GetUserStartMenuPath(fx::CallingWindow& window);
+std::wstring GetUserStartupPath(fx::CallingWindow& window);
 // The program files folder itself (the name is historical: it is not per user).
-std::wstring GetUserProgramFilesPath(CBaseDHtmlPgDlg& window);
-std::wstring GetSystemPath(CBaseDHtmlPgDlg& window);
-std::wstring GetWindowsPath(CBaseDHtmlPgDlg& window);
+std::wstring GetUserProgramFilesPath(fx::CallingWindow& window);
+std::wstring GetSystemPath(fx::CallingWindow& window);
+std::wstring GetWindowsPath(fx::CallingWindow& window);
 
 }  // namespace services

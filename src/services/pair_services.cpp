@@ -4,9 +4,11 @@
 
 namespace services {
 
-std::wstring GetPair(CBaseDHtmlPgDlg&, const std::wstring& key) { return ThePairStore().Get(key); }
+std::wstring GetPair(fx::CallingWindow&, const std::wstring& key) {
+  return ThePairStore().Get(key);
+}
 
-void InsertPair(CBaseDHtmlPgDlg&, const std::wstring& key, const std::wstring& value) {
+void InsertPair(fx::CallingWindow&, const std::wstring& key, const std::wstring& value) {
   ThePairStore().Insert(key, value);
 }
 

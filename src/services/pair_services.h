@@ -4,13 +4,13 @@
 
 #include <string>
 
-class CBaseDHtmlPgDlg;
+#include "framework/calling_window.h"
 
 namespace services {
 
 // The value stored under key; empty when none.
-std::wstring GetPair(CBaseDHtmlPgDlg& window, const std::wstring& key);
+std::wstring GetPair(fx::CallingWindow& window, const std::wstring& key);
 // Stores value under key, replacing any earlier value.
-void InsertPair(CBaseDHtmlPgDlg& window, const std::wstring& key, const std::wstring& value);
+void InsertPair(fx::CallingWindow& window, const std::wstring& key, const std::wstring& value);
 
 }  // namespace services

@@ -3,10 +3,10 @@
 #include <shellapi.h>
 
 #include "framework/application.h"
+#include "framework/html_dialog.h"
 #include "framework/owner.h"
+#include "framework/path_rules.h"
 #include "framework/text.h"
-#include "host/page_rules.h"
-#include "host/scripted_page_dialog.h"
 #include "services/process_rules.h"
 
 namespace services {
@@ -18,20 +18,20 @@ const wchar_t* OrEmpty(BSTR s) { return s ? s : L""; }
 // Both strings go to the shell as the script gave them, so the check sees them whole (a null
 // string as empty); the rule stops at the first NUL as the shell does.
 StartRefusal CheckStart(BSTR file, BSTR parameters) {
-  return CheckStartRequest(fx::AsU16(std::wstring_view(OrEmpty(file), ::SysStringLen(file))),
-                           fx::AsU16(std::wstring_view(OrEmpty(parameters),
-                                                       ::SysStringLen(parameters))));
+  return CheckStartRequest(
+      fx::AsU16(std::wstring_view(OrEmpty(file), ::SysStringLen(file))),
+      fx::AsU16(std::wstring_view(OrEmpty(parameters), ::SysStringLen(parameters))));
 }
 
 }  // namespace
 
-std::wstring GetCommandLine(CBaseDHtmlPgDlg&) { return ::GetCommandLineW(); }
+std::wstring GetCommandLine(fx::CallingWindow&) { return ::GetCommandLineW(); }
 
-std::wstring GetAppCurrentPath(CBaseDHtmlPgDlg&) {
-  return fx::ToWide(host::GetParentDirectory(fx::AsU16(fx::ProgramPath())));
+std::wstring GetAppCurrentPath(fx::CallingWindow&) {
+  return fx::ToWide(fx::GetParentDirectory(fx::AsU16(fx::ProgramPath())));
 }
 
-int ShellExecute(CBaseDHtmlPgDlg&, BSTR file, BSTR parameters) {
+int ShellExecute(fx::CallingWindow&, BSTR file, BSTR parameters) {
   switch (CheckStart(file, parameters)) {
     case StartRefusal::kNone:
       break;
@@ -46,7 +46,7 @@ int ShellExecute(CBaseDHtmlPgDlg&, BSTR file, BSTR parameters) {
   return static_cast<int>(reinterpret_cast<INT_PTR>(result));
 }
 
-int ShellExecuteAndWait(CBaseDHtmlPgDlg&, const std::wstring&, BSTR file, BSTR parameters,
+int ShellExecuteAndWait(fx::CallingWindow&, const std::wstring&, BSTR file, BSTR parameters,
                         int show_command, int timeout_ms) {
   if (CheckStart(file, parameters) != StartRefusal::kNone) return kNoProcessExitCode;
   SHELLEXECUTEINFOW info{};
@@ -75,7 +75,7 @@ int ShellExecuteAndWait(CBaseDHtmlPgDlg&, const std::wstring&, BSTR file, BSTR p
   return static_cast<int>(exit_code);
 }
 
-void SetProcessWorkingSetSize(CBaseDHtmlPgDlg&) {
+void SetProcessWorkingSetSize(fx::CallingWindow&) {
   ::SetProcessWorkingSetSize(::GetCurrentProcess(), static_cast<SIZE_T>(-1),
                              static_cast<SIZE_T>(-1));
 }

@@ -10,7 +10,7 @@
 
 #include <string>
 
-class CBaseDHtmlPgDlg;
+#include "framework/calling_window.h"
 
 namespace services {
 
@@ -22,21 +22,21 @@ constexpr int kTimedOutExitCode = 999;
 static_assert(kNoProcessExitCode != kTimedOutExitCode, "a page must tell the two apart");
 
 // The process's whole command line, as the process received it.
-std::wstring GetCommandLine(CBaseDHtmlPgDlg& window);
+std::wstring GetCommandLine(fx::CallingWindow& window);
 // The directory of the program file without a trailing backslash ("C:" for a program in a
 // drive root).
-std::wstring GetAppCurrentPath(CBaseDHtmlPgDlg& window);
+std::wstring GetAppCurrentPath(fx::CallingWindow& window);
 // Opens file with the "open" verb; the platform's instance value: above 32 on success, else
 // its error code. A request the platform could never start (services/process_rules.h) is not
 // passed on: SE_ERR_FNF for a file or URL too long, ERROR_BAD_LENGTH for a command line.
-int ShellExecute(CBaseDHtmlPgDlg& window, BSTR file, BSTR parameters);
+int ShellExecute(fx::CallingWindow& window, BSTR file, BSTR parameters);
 // Starts file with its default verb and the show command, waits up to timeout_ms (-1: without
 // limit). Returns the program's exit code, kTimedOutExitCode after ending a program that
 // outlived the time-out, or kNoProcessExitCode when no process was started (also for a request
 // the platform could never start, which is not passed on).
-int ShellExecuteAndWait(CBaseDHtmlPgDlg& window, const std::wstring& unused, BSTR file,
+int ShellExecuteAndWait(fx::CallingWindow& window, const std::wstring& unused, BSTR file,
                         BSTR parameters, int show_command, int timeout_ms);
 // Asks the system to take as many pages as it can out of the working set; never fails.
-void SetProcessWorkingSetSize(CBaseDHtmlPgDlg& window);
+void SetProcessWorkingSetSize(fx::CallingWindow& window);
 
 }  // namespace services

@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
-#include "host/scripted_page_dialog.h"
+#include "framework/html_dialog.h"
 #include "services/window_handle.h"
 
 namespace services {
 
-std::wstring GetCurrWindowText(CBaseDHtmlPgDlg& window) {
+std::wstring GetCurrWindowText(fx::CallingWindow& window) {
   const int length = ::GetWindowTextLengthW(window.hwnd());
   if (length <= 0) return std::wstring();
   std::wstring text(static_cast<size_t>(length) + 1, L'\0');
@@ -18,14 +18,16 @@ std::wstring GetCurrWindowText(CBaseDHtmlPgDlg& window) {
   return text;
 }
 
-int FindWindowByName(CBaseDHtmlPgDlg&, BSTR title) {
+int FindWindowByName(fx::CallingWindow&, BSTR title) {
   // With a null title FindWindowW would match the first top-level window of any title.
   return HandleToScript(::FindWindowW(/*lpClassName=*/nullptr, title ? title : L""));
 }
 
-bool IsWindowVisible(CBaseDHtmlPgDlg& window) { return ::IsWindowVisible(window.hwnd()) != FALSE; }
+bool IsWindowVisible(fx::CallingWindow& window) {
+  return ::IsWindowVisible(window.hwnd()) != FALSE;
+}
 
-int SendMessage(CBaseDHtmlPgDlg&, int target, int message, int wparam, int lparam) {
+int SendMessage(fx::CallingWindow&, int target, int message, int wparam, int lparam) {
   std::printf("%d - >%d\n", message, wparam);
   std::fflush(stdout);
   // wParam and lParam keep the 32-bit values' bits, widened as the platform widens them.
@@ -33,7 +35,7 @@ int SendMessage(CBaseDHtmlPgDlg&, int target, int message, int wparam, int lpara
                                          static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam)));
 }
 
-int PostMessage(CBaseDHtmlPgDlg&, int target, int message, int wparam, int lparam) {
+int PostMessage(fx::CallingWindow&, int target, int message, int wparam, int lparam) {
   return ::PostMessageW(HandleFromScript(target), static_cast<UINT>(message),
                         static_cast<WPARAM>(wparam), static_cast<LPARAM>(lparam))
              ? 1

@@ -9,20 +9,20 @@
 
 #include <string>
 
-class CBaseDHtmlPgDlg;
+#include "framework/calling_window.h"
 
 namespace services {
 
 // The calling window's title text.
-std::wstring GetCurrWindowText(CBaseDHtmlPgDlg& window);
+std::wstring GetCurrWindowText(fx::CallingWindow& window);
 // The top-level window whose whole title matches (the platform ignores letter case); 0 when
 // there is none. A null title is the empty title, never "any window".
-int FindWindowByName(CBaseDHtmlPgDlg& window, BSTR title);
-bool IsWindowVisible(CBaseDHtmlPgDlg& window);
+int FindWindowByName(fx::CallingWindow& window, BSTR title);
+bool IsWindowVisible(fx::CallingWindow& window);
 // Writes "message - >wParam" to standard output, then sends the message and returns the
 // target's result (0 for an invalid window).
-int SendMessage(CBaseDHtmlPgDlg& window, int target, int message, int wparam, int lparam);
+int SendMessage(fx::CallingWindow& window, int target, int message, int wparam, int lparam);
 // Posts the message; 1 when posted, 0 when not (invalid window, full queue).
-int PostMessage(CBaseDHtmlPgDlg& window, int target, int message, int wparam, int lparam);
+int PostMessage(fx::CallingWindow& window, int target, int message, int wparam, int lparam);
 
 }  // namespace services

@@ -13,7 +13,7 @@
 #include "framework/owner.h"
 #include "framework/script_engine.h"
 #include "host/process_objects.h"
-#include "network/main_window.h"
+#include "main_window/main_window.h"
 #include "report/report_sender.h"
 #include "report/report_settings.h"
 

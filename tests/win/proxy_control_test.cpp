@@ -12,7 +12,7 @@
 #include "framework/application.h"
 #include "framework/owner.h"
 #include "framework/text.h"
-#include "network/main_window.h"
+#include "main_window/main_window.h"
 #include "network/proxy_control.h"
 
 namespace {
