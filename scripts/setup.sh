@@ -19,6 +19,9 @@ packages=(
   # Wine's CNG verifies ECDSA (signed update descriptions) through GnuTLS, which it only
   # recommends; openssl makes and uses the update-signing keys.
   libgnutls30 openssl
+  # The page tier and miravolt-preview show the pages in headless chromium; the CJK font
+  # renders the pages' Chinese texts.
+  chromium fonts-wqy-microhei
   "$@"
 )
 if ((i686)); then
