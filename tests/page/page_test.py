@@ -12,6 +12,7 @@ import argparse
 import http.client
 import json
 import os
+import re
 import socket
 import subprocess
 import sys
@@ -22,6 +23,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import preview_bridge as pb  # noqa: E402
 
 SKIP = 77
+STARTED = time.monotonic()
 WAIT_S = 60
 
 
@@ -32,7 +34,7 @@ class CheckFailed(Exception):
 def check(condition, what):
     if not condition:
         raise CheckFailed(what)
-    print("ok: %s" % what)
+    print("ok (%.1f s): %s" % (time.monotonic() - STARTED, what))
 
 
 def equal(actual, expected, what):
@@ -65,7 +67,8 @@ def text_of(bridge, page, selector):
 
 def click(bridge, page, selector, later=False):
     """Clicks an element of the page as the user would. later: from a timer, for controls whose
-    handler runs a modal window and so returns only when that window closes."""
+    handler runs a modal window (it returns only when that window closes) or closes the page's
+    own window (the page is gone before the click returns)."""
     action = "document.querySelector(%s).click()" % json.dumps(selector)
     if later:
         action = "setTimeout(function () { %s; }, 0)" % action
@@ -154,16 +157,23 @@ def run_start_page(options):
         check(bridge.evaluate(page, "document.getElementById('mode-direct').checked"),
               "the direct access choice is marked")
 
-        # The counters the page polls every second change while traffic flows (the page's own
-        # calls travel over loopback).
+        # The counters the page polls every second: each poll writes what the native counters
+        # say now over what the page showed. (They count the machine's outside interface,
+        # whose traffic a test cannot make; loopback is not counted.)
+        shown_counter = re.compile(r"^\d+(\.\d)? (bytes|KiB|MiB|GiB)$")
         first = (text_of(bridge, page, "#down"), text_of(bridge, page, "#up"))
-        check(first != ("-", "-"), "counters shown: %r" % (first,))
-        wait_for(lambda: (text_of(bridge, page, "#down"), text_of(bridge, page, "#up")) != first,
-                 "the counters change between polls")
-        print("ok: counters changed from %r" % (first,))
+        check(all(shown_counter.match(t) for t in first), "counters shown: %r" % (first,))
+        for poll in range(2):
+            bridge.evaluate(page, "document.getElementById('down').textContent ="
+                                  " document.getElementById('up').textContent = 'stale', 0")
+            wait_for(lambda: all(shown_counter.match(text_of(bridge, page, s))
+                                 for s in ("#down", "#up")),
+                     "poll %d writes the counters again" % (poll + 1))
+            print("ok: poll %d showed %r" % (poll + 1, (text_of(bridge, page, "#down"),
+                                                         text_of(bridge, page, "#up"))))
 
         # The page's own close control ends the window and with it the program.
-        click(bridge, page, "button[title=Close]")
+        click(bridge, page, "button[title=Close]", later=True)
         wait_for(lambda: session.process.poll() is not None, "the program ends")
         equal(session.process.returncode, 0, "exit code after the page closed its window")
 
@@ -199,7 +209,7 @@ def scenario_split(options):
               "the body's content lies inside the frame, under its bar")
 
         # The frame's close control closes the pair; the start page stays.
-        click(bridge, frame["page"], ".close")
+        click(bridge, frame["page"], ".close", later=True)
         wait_for(lambda: not session.shown_windows("split_"), "the split windows go")
         check(shown(session, "index.html") is not None, "the start page's window stays")
 
@@ -362,7 +372,7 @@ def main():
         if "chromium cannot start" in str(e):
             print("SKIP: chromium cannot start here (install it: scripts/setup.sh)")
             return SKIP
-        print("FAILED: %s" % e)
+        print("FAILED (%.1f s): %s" % (time.monotonic() - STARTED, e))
         return 1
     except CheckFailed as e:
         print("FAILED: %s" % e)
