@@ -78,6 +78,8 @@ def click(bridge, page, selector, later=False):
 # ---- scenarios -----------------------------------------------------------------------------
 
 INTERNET_SETTINGS = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"
+WM_PAGE_MESSAGE = 0x0400 + 101  # the page windows' user message: UI.onUserMessage(w, l)
+TRAY_DIRECT = 41002  # the start page's tray command "Direct access"
 PROXY_VALUES = [("ProxyEnable", "REG_DWORD", "1"), ("ProxyServer", "REG_SZ", "127.0.0.1:9")]
 
 
@@ -156,6 +158,18 @@ def run_start_page(options):
               "proxy state after choosing direct access")
         check(bridge.evaluate(page, "document.getElementById('mode-direct').checked"),
               "the direct access choice is marked")
+
+        # The tray menu's "Direct access" command, sent by the page to its own window: the
+        # native side runs UI.onUserMessage in the page while the page still waits in its call.
+        write_reg(options.wine, "ProxyEnable", ("REG_DWORD", "1"))
+        bridge.evaluate(page, "document.getElementById('proxy-state').textContent = 'stale', 0")
+        bridge.evaluate(page, "window.external.SendMessage("
+                              "window.external.FindWindowByName('Miravolt'), %d, %d, 0), 0"
+                        % (WM_PAGE_MESSAGE, TRAY_DIRECT))
+        wait_for(lambda: text_of(bridge, page, "#proxy-state") == "1 (direct)",
+                 "the page shows direct access after the tray command")
+        equal(read_reg(options.wine, "ProxyEnable"), ("REG_DWORD", "0x0"),
+              "the tray command turned the proxy off")
 
         # The counters the page polls every second: each poll writes what the native counters
         # say now over what the page showed. (They count the machine's outside interface,

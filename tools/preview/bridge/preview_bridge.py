@@ -316,6 +316,7 @@ class Page:
         self.session = None
         self.native_url = ""
         self.origin = None
+        self.calls = 0  # the page's calls of the program not answered yet
 
 
 class Bridge:
@@ -477,8 +478,14 @@ class Bridge:
                 or page.origin is None or handler.headers.get("Origin") != page.origin):
             return self._refuse(handler)
         try:
-            answer = self.ask("call", str(page.number), name,
-                              *[encode_value(a) for a in args])
+            with self._pages_lock:
+                page.calls += 1
+            try:
+                answer = self.ask("call", str(page.number), name,
+                                  *[encode_value(a) for a in args])
+            finally:
+                with self._pages_lock:
+                    page.calls -= 1
             body = {"value": decode_value(answer[0] if answer else "u")}
         except BridgeError as e:
             parts = str(e).split("\t")
@@ -602,10 +609,25 @@ class Bridge:
 
     def op_exec(self, number, text):
         page = self.page(number)
+        with self._pages_lock:
+            page_waits = page.calls > 0
+        if page_waits:
+            # The page itself waits in a call whose native side runs this script: the page
+            # cannot run it before that call returns, so it runs right after, and the program
+            # goes on without its outcome.
+            threading.Thread(target=self._exec_later, args=(page, text), daemon=True).start()
+            return
         result = self.chromium.send("Runtime.evaluate", {"expression": text}, page.session,
                                     timeout=CALL_TIMEOUT_S)
         if "exceptionDetails" in result:
             raise BridgeError("script error")
+
+    def _exec_later(self, page, text):
+        try:
+            self.chromium.send("Runtime.evaluate", {"expression": text}, page.session,
+                               timeout=CALL_TIMEOUT_S)
+        except BridgeError as e:
+            self.log("bridge: script run after a call failed: %s" % e)
 
     # ---- what the tests and the picture command ask the program ---------------------------
 
