@@ -1,6 +1,8 @@
 // Winsock before windows.h, which the link's header brings.
+// clang-format off
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// clang-format on
 
 #include "preview/bridge_link.h"
 
@@ -323,8 +325,7 @@ void BridgeLink::HandleLine(const Fields& fields) {
       BYTE alpha = 255;
       DWORD flags = 0;
       if ((::GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) &&
-          (!::GetLayeredWindowAttributes(hwnd, nullptr, &alpha, &flags) ||
-           !(flags & LWA_ALPHA))) {
+          (!::GetLayeredWindowAttributes(hwnd, nullptr, &alpha, &flags) || !(flags & LWA_ALPHA))) {
         alpha = 255;
       }
       const HWND owner = ::GetWindow(hwnd, GW_OWNER);
@@ -335,15 +336,15 @@ void BridgeLink::HandleLine(const Fields& fields) {
       } else {
         ::GetRgnBox(shape.get(), &region);
       }
-      answer.insert(answer.end(),
-                    {std::to_wstring(static_cast<long long>(reinterpret_cast<INT_PTR>(hwnd))),
-                     std::to_wstring(page), title, std::to_wstring(rect.left),
-                     std::to_wstring(rect.top), std::to_wstring(rect.right),
-                     std::to_wstring(rect.bottom), ::IsWindowVisible(hwnd) ? L"1" : L"0",
-                     std::to_wstring(alpha),
-                     std::to_wstring(static_cast<long long>(reinterpret_cast<INT_PTR>(owner))),
-                     std::to_wstring(region.left), std::to_wstring(region.top),
-                     std::to_wstring(region.right), std::to_wstring(region.bottom)});
+      answer.insert(
+          answer.end(),
+          {std::to_wstring(static_cast<long long>(reinterpret_cast<INT_PTR>(hwnd))),
+           std::to_wstring(page), title, std::to_wstring(rect.left), std::to_wstring(rect.top),
+           std::to_wstring(rect.right), std::to_wstring(rect.bottom),
+           ::IsWindowVisible(hwnd) ? L"1" : L"0", std::to_wstring(alpha),
+           std::to_wstring(static_cast<long long>(reinterpret_cast<INT_PTR>(owner))),
+           std::to_wstring(region.left), std::to_wstring(region.top), std::to_wstring(region.right),
+           std::to_wstring(region.bottom)});
     }
     Answer(id, answer);
   } else if (kind == L"tray") {

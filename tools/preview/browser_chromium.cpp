@@ -33,9 +33,9 @@ class ChromiumElement final : public fx::PageElement {
       stale_ = false;
       rect_ = {};
       BridgeLink* link = BridgeLink::Get();
-      const auto answer = link ? link->Request({L"rect", std::to_wstring(page_),
-                                                std::to_wstring(index_)})
-                               : std::nullopt;
+      const auto answer =
+          link ? link->Request({L"rect", std::to_wstring(page_), std::to_wstring(index_)})
+               : std::nullopt;
       if (answer && answer->size() == 4) {
         rect_ = {ToInt((*answer)[0]), ToInt((*answer)[1]), ToInt((*answer)[2]),
                  ToInt((*answer)[3])};

@@ -2,8 +2,9 @@
 // authors and the page tests. Started by the bridge (tools/preview/bridge/preview_bridge.py):
 //   miravolt-preview.exe [PAGE]
 // with MIRAVOLT_PREVIEW_BRIDGE="PORT SECRET" in its environment (not on its command line, which
-// pages show and other programs can read). PAGE defaults to the start page, res/index.html. Exit codes: 0 the page window closed or the
-// bridge ended the run; 2 usage error; 3 the bridge cannot be reached or went away.
+// pages show and other programs can read). PAGE defaults to the start page, res/index.html. Exit
+// codes: 0 the page window closed or the bridge ended the run; 2 usage error; 3 the bridge cannot
+// be reached or went away.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -45,8 +46,8 @@ class PreviewApp : public fx::Application {
 
 int wmain(int argc, wchar_t** argv) {
   wchar_t bridge[256] = L"";
-  const DWORD length = ::GetEnvironmentVariableW(kBridgeVariable, bridge,
-                                                 static_cast<DWORD>(sizeof(bridge) / sizeof(bridge[0])));
+  const DWORD length = ::GetEnvironmentVariableW(
+      kBridgeVariable, bridge, static_cast<DWORD>(sizeof(bridge) / sizeof(bridge[0])));
   if (argc > 2 || length == 0 || length >= sizeof(bridge) / sizeof(bridge[0])) {
     std::fputs("usage: MIRAVOLT_PREVIEW_BRIDGE=\"PORT SECRET\" miravolt-preview [PAGE]\n", stderr);
     return 2;

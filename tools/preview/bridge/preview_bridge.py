@@ -17,7 +17,7 @@ Lines on the control connection are UTF-8 fields separated by tabs, each field w
 CR and LF written as %XX. A value crossing the connection is one field: its kind letter and its
 text (s string, i 32-bit integer, d double, b 0/1, n null, u undefined).
 
-Run as a program it opens a page, waits until its window is shown and saves a picture of the
+MIRAVOLT_CHROMIUM names another chromium program. Run as a program it opens a page, waits until its window is shown and saves a picture of the
 page windows (see --help).
 """
 import argparse
@@ -322,7 +322,8 @@ class Page:
 class Bridge:
     """Chromium, the two listeners and the connection to the program."""
 
-    def __init__(self, chromium="chromium", log=None):
+    def __init__(self, chromium=None, log=None):
+        chromium = chromium or os.environ.get("MIRAVOLT_CHROMIUM", "chromium")
         self.log = log or (lambda text: None)
         self.secret = secrets.token_hex(16)
         self.prefix = os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine"))
