@@ -268,7 +268,18 @@ def post(port, body, origin="null", method="POST", path="/call"):
 
 
 def scenario_refusal(options):
-    with pb.Session(options.program, wine=options.wine) as session:
+    bridge = pb.Bridge()
+    # Before the program: a connection to the control port without the secret is closed.
+    try:
+        with socket.create_connection(("127.0.0.1", bridge.control_port), timeout=10) as s:
+            s.sendall(pb.encode_line(["hello", "0" * 32]))
+            got = s.recv(1)
+    except OSError:
+        got = b""
+    equal(got, b"", "a connection with a wrong secret gets nothing")
+    check(pb.wait_until(lambda: bridge.refused == 1, 10), "and is counted as refused")
+    check(not bridge.connected.is_set(), "and is not taken for the program")
+    with pb.Session(options.program, wine=options.wine, bridge=bridge) as session:
         bridge = session.bridge
         wait_for(lambda: shown(session, "index.html"), "the start page's window is shown")
         page = shown(session, "index.html")["page"]

@@ -736,8 +736,8 @@ class Bridge:
 class Session:
     """The bridge and the program under Wine for one run: with Session(...) as s: ..."""
 
-    def __init__(self, program, page=None, wine="wine", log=None):
-        self.bridge = Bridge(log=log)
+    def __init__(self, program, page=None, wine="wine", log=None, bridge=None):
+        self.bridge = bridge or Bridge(log=log)
         args = [wine, program] + ([page] if page else [])
         env = dict(os.environ)
         env["MIRAVOLT_PREVIEW_BRIDGE"] = "%d %s" % (self.bridge.control_port, self.bridge.secret)
