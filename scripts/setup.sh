@@ -21,6 +21,9 @@ packages=(
   libgnutls30 openssl
   # Signs the programs and the installer when the build is given a code-signing certificate.
   osslsigncode
+  # The page tier and miravolt-preview show the pages in headless chromium; the CJK font
+  # renders the pages' Chinese texts.
+  chromium fonts-wqy-microhei
   "$@"
 )
 if ((i686)); then
