@@ -14,7 +14,7 @@
 
 #include "framework/application.h"
 #include "framework/owner.h"
-#include "network/main_window.h"
+#include "main_window/main_window.h"
 #include "preview/bridge_link.h"
 #include "preview/browser_chromium.h"
 
