@@ -70,20 +70,50 @@ target_link_libraries(updater PUBLIC framework)
 add_executable(update WIN32 apps/update/main.cpp apps/update/update.rc)
 target_link_libraries(update PRIVATE updater)
 target_link_options(update PRIVATE ${MIRAVOLT_LINK_OPTIONS})
-# The publisher's update-signing public key (scripts/update-key.sh prints it); empty builds an
-# updater that follows unsigned descriptions.
+# The publisher's update-signing public keys (scripts/update-key.sh prints one): one key, or two
+# separated by ";" while keys are rotated. An updater without a key follows any description, so
+# it is built only when asked for by name, for the tests.
 set(MIRAVOLT_UPDATE_PUBLIC_KEY "" CACHE STRING
-  "Publisher's ECDSA P-256 public key for update descriptions: 128 hex digits (X then Y)")
-if(MIRAVOLT_UPDATE_PUBLIC_KEY)
-  if(NOT MIRAVOLT_UPDATE_PUBLIC_KEY MATCHES "^[0-9A-Fa-f]+$")
-    message(FATAL_ERROR "MIRAVOLT_UPDATE_PUBLIC_KEY must be 128 hexadecimal digits")
+  "Publisher's ECDSA P-256 public keys for update descriptions: 128 hex digits (X then Y), two keys separated by ;")
+option(MIRAVOLT_UNSIGNED_UPDATES
+  "Build an update.exe without a publisher key, which follows unsigned descriptions (tests only)"
+  OFF)
+
+# Builds the key list into an updater target. ";" is CMake's list separator, which would split
+# a compile definition on the command line: the definition goes into a header of the target's
+# own, written only when it changes, so the program receives the list as written.
+function(miravolt_update_keys target keys)
+  string(REPEAT "[0-9A-Fa-f]" 128 hex_key)
+  if(NOT keys MATCHES "^${hex_key}(;${hex_key})?$")
+    message(FATAL_ERROR "MIRAVOLT_UPDATE_PUBLIC_KEY must be one public key of 128 hexadecimal "
+                        "digits, or two separated by ';' (scripts/update-key.sh prints one)")
   endif()
-  string(LENGTH "${MIRAVOLT_UPDATE_PUBLIC_KEY}" key_length)
-  if(NOT key_length EQUAL 128)
-    message(FATAL_ERROR "MIRAVOLT_UPDATE_PUBLIC_KEY must be 128 hexadecimal digits")
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/generated/${target})
+  file(CONFIGURE OUTPUT ${folder}/update_public_keys.h
+       CONTENT "#define MIRAVOLT_UPDATE_PUBLIC_KEY \"@keys@\"\n" @ONLY)
+  target_include_directories(${target} PRIVATE ${folder})
+  target_compile_definitions(${target} PRIVATE MIRAVOLT_HAS_UPDATE_PUBLIC_KEY)
+endfunction()
+
+if(NOT MIRAVOLT_UPDATE_PUBLIC_KEY STREQUAL "")
+  if(MIRAVOLT_UNSIGNED_UPDATES)
+    message(FATAL_ERROR "Give either MIRAVOLT_UPDATE_PUBLIC_KEY or MIRAVOLT_UNSIGNED_UPDATES=ON, "
+                        "not both")
   endif()
-  target_compile_definitions(update PRIVATE
-    MIRAVOLT_UPDATE_PUBLIC_KEY="${MIRAVOLT_UPDATE_PUBLIC_KEY}")
+  miravolt_update_keys(update "${MIRAVOLT_UPDATE_PUBLIC_KEY}")
+  list(LENGTH MIRAVOLT_UPDATE_PUBLIC_KEY key_count)
+  message(NOTICE "-- update.exe: SIGNED updates; it follows only descriptions signed by "
+                 "${key_count} publisher key(s)")
+elseif(MIRAVOLT_UNSIGNED_UPDATES)
+  target_compile_definitions(update PRIVATE MIRAVOLT_UNSIGNED_UPDATES)
+  message(NOTICE "-- update.exe: UNSIGNED updates; it follows any description and runs any "
+                 "installer a server names (built for tests; never ship it)")
+else()
+  message(FATAL_ERROR "No update key: an update.exe without one runs whatever installer any "
+                      "server names. Give the publisher's public key "
+                      "(-DMIRAVOLT_UPDATE_PUBLIC_KEY=..., made by scripts/update-key.sh), or "
+                      "-DMIRAVOLT_UNSIGNED_UPDATES=ON to build an updater that follows unsigned "
+                      "descriptions on purpose.")
 endif()
 
 # Code signing. Given the publisher's certificate, both programs are signed as soon as they are

@@ -9,6 +9,16 @@ cd "$(dirname "$0")/.."
 
 if [[ "${1:-}" != --show ]]; then
   bash scripts/setup.sh
+  # dist/ carries the publisher's key when MIRAVOLT_UPDATE_PUBLIC_KEY gives one. This job has
+  # none: its dist/ updater follows unsigned descriptions, and says so; the update shown below
+  # is run by an updater built with a key made for this run.
+  if [[ -n ${MIRAVOLT_UPDATE_PUBLIC_KEY:-} ]]; then
+    echo "== dist/: update.exe built with the publisher key(s) in MIRAVOLT_UPDATE_PUBLIC_KEY"
+  else
+    echo "== dist/: no publisher key given (MIRAVOLT_UPDATE_PUBLIC_KEY): its update.exe is" \
+         "built UNSIGNED, for this demonstration only"
+    export MIRAVOLT_UNSIGNED_UPDATES=1
+  fi
   bash scripts/build.sh win32 win64
   # The client needs a display: an invisible one when there is none.
   if [[ -n "${DISPLAY:-}" ]]; then
@@ -107,10 +117,11 @@ public_key=$(bash scripts/update-key.sh "$work/publisher.pem")
 echo "   public key built into the updater: ${public_key:0:16}..."
 bash scripts/sign-update.sh "$work/publisher.pem" "$product" "$next_version" \
   "$base/$next_installer" "$work/updates/$next_installer" >"$work/updates/Update.ini"
+# Signed for 30 days (sign-update.sh's default): the updater refuses it after its "Expires".
 sed 's/^/   /' "$work/updates/Update.ini"
 echo "== the updater of a publisher's build trusts only that key; it replaces the installed one"
 cmake --preset win64 -B "$PWD/build/main-keyed" -DMIRAVOLT_TESTS=OFF \
-  -DMIRAVOLT_UPDATE_PUBLIC_KEY="$public_key" >/dev/null
+  -DMIRAVOLT_UNSIGNED_UPDATES=OFF -DMIRAVOLT_UPDATE_PUBLIC_KEY="$public_key" >/dev/null
 cmake --build "$PWD/build/main-keyed" --target update >/dev/null
 cp "$PWD/build/main-keyed/update.exe" "$(winepath -u "$install_dir\\update.exe")"
 

@@ -6,6 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh --i686
+# The test builds carry no publisher key (the signed cases build their own keyed updater), and
+# without a key given here neither does dist/: build.sh says so loudly.
+if [[ -z ${MIRAVOLT_UPDATE_PUBLIC_KEY:-} ]]; then
+  export MIRAVOLT_UNSIGNED_UPDATES=1
+fi
 bash scripts/build.sh native win64 win32 i686
 
 # One CTest run over the three build trees.

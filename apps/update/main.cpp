@@ -6,13 +6,18 @@
 #include "framework/owner.h"
 #include "updater/update_dialog.h"
 
-// The publisher's public key, built in from the CMake cache variable MIRAVOLT_UPDATE_PUBLIC_KEY
-// (128 hexadecimal digits: X then Y of the ECDSA P-256 point). Without one, descriptions are
-// followed unsigned.
-#ifdef MIRAVOLT_UPDATE_PUBLIC_KEY
-constexpr wchar_t kPublisherKey[] = L"" MIRAVOLT_UPDATE_PUBLIC_KEY;
+// The publisher's public keys, from the CMake cache variable MIRAVOLT_UPDATE_PUBLIC_KEY by way
+// of a header the build writes: 128 hexadecimal digits (X then Y of the ECDSA P-256 point), or
+// two such keys separated by ";" while keys are rotated. An updater that follows unsigned
+// descriptions is built only when MIRAVOLT_UNSIGNED_UPDATES asks for one.
+#if defined(MIRAVOLT_HAS_UPDATE_PUBLIC_KEY)
+#include "update_public_keys.h"
+constexpr wchar_t kPublisherKeys[] = L"" MIRAVOLT_UPDATE_PUBLIC_KEY;
+static_assert(sizeof kPublisherKeys > sizeof(wchar_t), "an empty key list would check nothing");
+#elif defined(MIRAVOLT_UNSIGNED_UPDATES)
+constexpr wchar_t kPublisherKeys[] = L"";
 #else
-constexpr wchar_t kPublisherKey[] = L"";
+#error "update.exe needs MIRAVOLT_UPDATE_PUBLIC_KEY, or MIRAVOLT_UNSIGNED_UPDATES for a test build"
 #endif
 
 class CUpdateApp : public fx::Application {
@@ -30,7 +35,7 @@ BOOL CUpdateApp::InitInstance() {
   if (!args || count < 6) return FALSE;
   auto* argv = reinterpret_cast<wchar_t**>(args.get());
   CUpdateDlg dialog(argv[1], argv[2], argv[3], argv[4], argv[5]);
-  dialog.RequirePublisherSignature(kPublisherKey);
+  dialog.RequirePublisherSignature(kPublisherKeys);
   dialog.DoModal();
   return FALSE;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/owner.h"
+#include "framework/text.h"
 
 namespace updater {
 namespace {
@@ -33,6 +34,17 @@ std::optional<Sha256Digest> Sha256Of(std::string_view message) {
     return std::nullopt;
   }
   return digest;
+}
+
+// The reader's buffer: a value holds at most 1023 characters.
+constexpr DWORD kProfileChars = 1024;
+
+// A value of section "Update"; empty when the file or the key is missing.
+std::wstring ReadDescriptionValue(const std::wstring& file, const wchar_t* key) {
+  wchar_t buffer[kProfileChars] = {};
+  const DWORD n = ::GetPrivateProfileStringW(L"Update", key, L"" /* default */, buffer,
+                                             kProfileChars, file.c_str());
+  return std::wstring(buffer, n);
 }
 
 }  // namespace
@@ -62,6 +74,48 @@ bool IsSignedByPublisher(const PublisherKey& key, std::string_view message,
   return Succeeded(::BCryptVerifySignature(public_key.get(), nullptr /* padding */, hashed.data(),
                                            static_cast<ULONG>(hashed.size()), signed_bytes.data(),
                                            static_cast<ULONG>(signed_bytes.size()), 0 /* flags */));
+}
+
+bool IsSignedByAnyPublisher(const std::vector<PublisherKey>& keys, std::string_view message,
+                            const PublisherSignature& signature) {
+  for (const PublisherKey& key : keys) {
+    if (IsSignedByPublisher(key, message, signature)) return true;
+  }
+  return false;
+}
+
+std::int64_t UtcNowSeconds() {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  // 100-ns intervals since 1601-01-01; 11644473600 s lie between 1601 and 1970.
+  const std::uint64_t intervals =
+      (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  return static_cast<std::int64_t>(intervals / 10000000) - 11644473600LL;
+}
+
+bool IsDescriptionFileSigned(const std::wstring& file, std::wstring_view product_key,
+                             const std::vector<PublisherKey>& keys, std::int64_t now_seconds) {
+  const std::wstring app_version = ReadDescriptionValue(file, L"AppVersion");
+  const std::wstring install_url = ReadDescriptionValue(file, L"InstallUrl");
+  const std::wstring install_sha256 = ReadDescriptionValue(file, L"InstallSha256");
+  const std::wstring install_size = ReadDescriptionValue(file, L"InstallSize");
+  const std::wstring expires = ReadDescriptionValue(file, L"Expires");
+  // The installer is checked against digest and size later; signed values that cannot be a
+  // digest or a size are refused now, before anything is fetched.
+  if (!Sha256FromHex(fx::AsU16(install_sha256)) || !InstallSizeFromText(fx::AsU16(install_size))) {
+    return false;
+  }
+  // An expired description is one its publisher no longer vouches for: whoever serves it may be
+  // holding users on an old release.
+  const std::optional<std::int64_t> expiry = ExpiryFromText(fx::AsU16(expires));
+  if (!expiry || now_seconds >= *expiry) return false;
+  const std::optional<PublisherSignature> signature =
+      PublisherSignatureFromHex(fx::AsU16(ReadDescriptionValue(file, L"Signature")));
+  if (!signature) return false;
+  const std::string text = SignedDescriptionText({fx::AsU16(product_key), fx::AsU16(app_version),
+                                                  fx::AsU16(install_url), fx::AsU16(install_sha256),
+                                                  fx::AsU16(install_size), fx::AsU16(expires)});
+  return !text.empty() && IsSignedByAnyPublisher(keys, text, *signature);
 }
 
 }  // namespace updater

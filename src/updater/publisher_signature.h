@@ -2,7 +2,10 @@
 // the updater runs only what the holder of the publisher's private key has described.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "updater/update_rules.h"
 
@@ -13,5 +16,20 @@ namespace updater {
 // that cannot be checked is not trusted.
 bool IsSignedByPublisher(const PublisherKey& key, std::string_view message,
                          const PublisherSignature& signature);
+
+// Whether signature is valid by one of keys (none: false).
+bool IsSignedByAnyPublisher(const std::vector<PublisherKey>& keys, std::string_view message,
+                            const PublisherSignature& signature);
+
+// The seconds since 1970-01-01T00:00:00Z of the system clock (UTC).
+std::int64_t UtcNowSeconds();
+
+// Whether the description file (section "Update", read with the platform's profile reader as
+// the update procedure reads it) carries a signature by one of keys over its values for
+// product_key, names a well-formed "InstallSha256" and "InstallSize", and has not expired at
+// now_seconds ("Expires" later than now). False when the file cannot be read, when a value is
+// missing or malformed, and when no key is given.
+bool IsDescriptionFileSigned(const std::wstring& file, std::wstring_view product_key,
+                             const std::vector<PublisherKey>& keys, std::int64_t now_seconds);
 
 }  // namespace updater

@@ -194,9 +194,9 @@ CUpdateDlg::~CUpdateDlg() { m_pStage->window_gone = true; }
 
 const fx::MessageTable* CUpdateDlg::GetMessageTable() const { return &kMessages; }
 
-void CUpdateDlg::RequirePublisherSignature(std::wstring_view key_hex) {
-  m_bSignatureRequired = !key_hex.empty();
-  m_publisherKey = updater::PublisherKeyFromHex(fx::AsU16(key_hex));
+void CUpdateDlg::RequirePublisherSignature(std::wstring_view keys_text) {
+  m_bSignatureRequired = !keys_text.empty();
+  m_publisherKeys = updater::PublisherKeysFromText(fx::AsU16(keys_text));
 }
 
 BOOL CUpdateDlg::OnInitDialog() {
@@ -297,7 +297,7 @@ void CUpdateDlg::OnDescriptionArrived() {
   m_strNewVersion = EffectiveVersion(app_version);
   m_strInstallerSha256 = ReadPresentUpdateValue(m_strIniFile, L"InstallSha256");
   // Nothing an unsigned Update.ini asks for is acted on, not even "up to date".
-  if (m_bSignatureRequired && !IsDescriptionSigned(app_version)) {
+  if (m_bSignatureRequired && !IsDescriptionSigned()) {
     OnDownloadFailed();
     return;
   }
@@ -332,18 +332,9 @@ void CUpdateDlg::OnDescriptionArrived() {
   StartDownload();
 }
 
-bool CUpdateDlg::IsDescriptionSigned(const std::wstring& app_version) const {
-  if (!m_publisherKey || !m_strInstallerSha256) return false;
-  // The installer is checked against the digest later; a signed text that cannot be a digest
-  // is refused now, before anything is fetched.
-  if (!updater::Sha256FromHex(fx::AsU16(*m_strInstallerSha256))) return false;
-  const std::optional<updater::PublisherSignature> signature =
-      updater::PublisherSignatureFromHex(fx::AsU16(ReadUpdateValue(m_strIniFile, L"Signature")));
-  if (!signature) return false;
-  const std::string text = updater::SignedDescriptionText(
-      {fx::AsU16(m_strProductKey), fx::AsU16(app_version), fx::AsU16(g_strInstallerUrl),
-       fx::AsU16(*m_strInstallerSha256)});
-  return !text.empty() && updater::IsSignedByPublisher(*m_publisherKey, text, *signature);
+bool CUpdateDlg::IsDescriptionSigned() const {
+  return updater::IsDescriptionFileSigned(m_strIniFile, m_strProductKey, m_publisherKeys,
+                                          updater::UtcNowSeconds());
 }
 
 void CUpdateDlg::OnInstallerArrived() {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/dialog.h"
 #include "updater/download_worker.h"
@@ -34,11 +35,11 @@ class CUpdateDlg : public fx::Dialog {
              const std::wstring& display_name, HWND parent = nullptr);
   ~CUpdateDlg() override;
 
-  // From now on a description is followed only when the publisher has signed it with the
-  // private key of key_hex (128 hexadecimal digits, see PublisherKey); empty text leaves
-  // descriptions unchecked. Text that is no key refuses every description. Call before the
-  // dialog runs.
-  void RequirePublisherSignature(std::wstring_view key_hex);
+  // From now on a description is followed only when the publisher has signed it, before it
+  // expires, with the private key of one of keys_text (one key or two separated by ";", see
+  // PublisherKeysFromText); empty text leaves descriptions unchecked. Text that is no key list
+  // refuses every description. Call before the dialog runs.
+  void RequirePublisherSignature(std::wstring_view keys_text);
 
   const std::wstring& title() const { return m_strTitle; }
   const std::wstring& transfer_url() const { return m_strUrl; }
@@ -70,7 +71,7 @@ class CUpdateDlg : public fx::Dialog {
   void OnDescriptionArrived();
   void OnInstallerArrived();
   void OnDownloadFailed();
-  bool IsDescriptionSigned(const std::wstring& app_version) const;
+  bool IsDescriptionSigned() const;
   void EndUpToDate();
   void SetStatus(const wchar_t* text);
   void CloseByHand();
@@ -90,10 +91,10 @@ class CUpdateDlg : public fx::Dialog {
   std::wstring m_strOldVersion;      // installed: "AppVersion" of the installed version file
   // "InstallSha256" of the description file when it has that key: the installer must match it.
   std::optional<std::wstring> m_strInstallerSha256;
-  // Whether a signature is demanded, and the key that must have made it (none when the text
-  // given was no key: then nothing verifies).
+  // Whether a signature is demanded, and the keys one of which must have made it (none when
+  // the text given was no key list: then nothing verifies).
   bool m_bSignatureRequired = false;
-  std::optional<updater::PublisherKey> m_publisherKey;
+  std::vector<updater::PublisherKey> m_publisherKeys;
   HWND m_hwndProgress = nullptr;
   HWND m_hwndStatus = nullptr;
   // The stage (2 description, 3 installer, 4 installation), kept in the link the download

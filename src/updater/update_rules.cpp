@@ -68,6 +68,19 @@ bool IsDeviceName(std::u16string_view name) {
          stem[3] >= u'1' && stem[3] <= u'9';
 }
 
+bool HasUnpairedSurrogate(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      ++i;  // a pair
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<std::u16string> FolderLevels(std::u16string_view folder) {
@@ -173,15 +186,86 @@ std::optional<PublisherSignature> PublisherSignatureFromHex(std::u16string_view 
   return BytesFromHex<std::tuple_size<PublisherSignature>::value>(hex);
 }
 
+std::vector<PublisherKey> PublisherKeysFromText(std::u16string_view text) {
+  constexpr std::size_t kMostKeys = 2;
+  std::vector<PublisherKey> keys;
+  while (true) {
+    const std::size_t separator = text.find(u';');
+    const std::optional<PublisherKey> key = PublisherKeyFromHex(text.substr(0, separator));
+    if (!key || keys.size() == kMostKeys) return {};
+    keys.push_back(*key);
+    if (separator == std::u16string_view::npos) return keys;
+    text.remove_prefix(separator + 1);
+  }
+}
+
+std::optional<std::uint64_t> InstallSizeFromText(std::u16string_view text) {
+  if (text.empty() || (text.size() > 1 && text.front() == u'0')) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char16_t c : text) {
+    if (!IsDigit(c)) return std::nullopt;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - u'0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+std::optional<std::int64_t> ExpiryFromText(std::u16string_view text) {
+  // Positions of the separators in YYYY-MM-DDTHH:MM:SSZ; every other character is a digit.
+  static constexpr char16_t kPattern[] = u"0000-00-00T00:00:00Z";
+  constexpr std::size_t kLength = sizeof kPattern / sizeof kPattern[0] - 1;
+  if (text.size() != kLength) return std::nullopt;
+  for (std::size_t i = 0; i < kLength; ++i) {
+    if (kPattern[i] == u'0' ? !IsDigit(text[i]) : text[i] != kPattern[i]) return std::nullopt;
+  }
+  const auto number = [text](std::size_t at, std::size_t digits) {
+    std::int64_t value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) value = value * 10 + (text[i] - u'0');
+    return value;
+  };
+  const std::int64_t year = number(0, 4);
+  const std::int64_t month = number(5, 2);
+  const std::int64_t day = number(8, 2);
+  const std::int64_t hour = number(11, 2);
+  const std::int64_t minute = number(14, 2);
+  const std::int64_t second = number(17, 2);
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1970 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59) {
+    return std::nullopt;
+  }
+  const std::int64_t month_days = kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0);
+  if (day < 1 || day > month_days) return std::nullopt;
+  // Days since 1970-01-01 of a date in the proleptic Gregorian calendar, counted in years that
+  // begin on March 1 so that the leap day ends a year.
+  const std::int64_t y = month <= 2 ? year - 1 : year;
+  const std::int64_t era = y / 400;
+  const std::int64_t year_of_era = y - era * 400;
+  const std::int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const std::int64_t day_of_era =
+      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  const std::int64_t days = era * 146097 + day_of_era - 719468;
+  return days * 86400 + hour * 3600 + minute * 60 + second;
+}
+
 std::string SignedDescriptionText(const SignedValues& values) {
   std::u16string sha256(values.install_sha256);
   for (char16_t& c : sha256) c = AsciiLower(c);
-  const std::u16string_view lines[] = {u"miravolt-update-signature-1", values.product_key,
-                                       values.app_version, values.install_url, sha256};
+  const std::u16string_view lines[] = {u"miravolt-update-signature-2",
+                                       values.product_key,
+                                       values.app_version,
+                                       values.install_url,
+                                       sha256,
+                                       values.install_size,
+                                       values.expires};
   std::u16string text;
   for (const std::u16string_view line : lines) {
-    // A line break inside a value would let two different descriptions share one text.
-    if (line.find_first_of(u"\r\n") != std::u16string_view::npos) return {};
+    // A line break inside a value would let two different descriptions share one text, and so
+    // would an unpaired surrogate, which the conversion turns into U+FFFD like any other.
+    if (line.find_first_of(u"\r\n") != std::u16string_view::npos || HasUnpairedSurrogate(line)) {
+      return {};
+    }
     text.append(line);
     text += u'\n';
   }

@@ -78,18 +78,37 @@ using PublisherSignature = std::array<std::uint8_t, 64>;
 std::optional<PublisherKey> PublisherKeyFromHex(std::u16string_view hex);
 std::optional<PublisherSignature> PublisherSignatureFromHex(std::u16string_view hex);
 
+// The publisher keys an updater is built with: one key, or two separated by ";" (while keys are
+// rotated, the current one and its successor), each spelt as PublisherKeyFromHex takes it.
+// Empty for any other text: no key, more than two, an empty part, or a part that is no key.
+std::vector<PublisherKey> PublisherKeysFromText(std::u16string_view text);
+
+// "InstallSize": the installer's length in bytes, written as plain decimal digits ("0", or
+// digits without a leading zero; no sign, blank or separator). Empty for any other text and
+// for a count beyond 64 bits.
+std::optional<std::uint64_t> InstallSizeFromText(std::u16string_view text);
+
+// "Expires": a UTC time written exactly YYYY-MM-DDTHH:MM:SSZ (upper-case T and Z), as seconds
+// since 1970-01-01T00:00:00Z. Empty for any other text: another length or separator, a month,
+// day, hour, minute or second out of range (February 29 only in leap years, no leap second),
+// or a year before 1970.
+std::optional<std::int64_t> ExpiryFromText(std::u16string_view text);
+
 // The values of a description that its signature covers, as the profile reader returns them.
 struct SignedValues {
   std::u16string_view product_key;     // argument 2: a description for one product only
   std::u16string_view app_version;     // "AppVersion", as written (empty stays empty)
   std::u16string_view install_url;     // "InstallUrl"
   std::u16string_view install_sha256;  // "InstallSha256", taken in lower case
+  std::u16string_view install_size;    // "InstallSize", as written
+  std::u16string_view expires;         // "Expires", as written
 };
 
 // The UTF-8 bytes the publisher signs (ECDSA P-256 over their SHA-256 digest): the line
-// "miravolt-update-signature-1", then the product key, "AppVersion", "InstallUrl" and
-// "InstallSha256" in lower case, each line ended by one LF, the last one too. A value holding a
-// line break cannot be signed and gives empty text (which no signature covers).
+// "miravolt-update-signature-2", then the product key, "AppVersion", "InstallUrl",
+// "InstallSha256" in lower case, "InstallSize" and "Expires", each line ended by one LF, the
+// last one too. A value holding a line break or an unpaired surrogate cannot be signed (two
+// different values would share one text) and gives empty text, which no signature covers.
 std::string SignedDescriptionText(const SignedValues& values);
 
 }  // namespace updater

@@ -527,6 +527,117 @@ def other_digest(text):
     return head + b"InstallSha256=" + (b"0" if rest[:1] != b"0" else b"1") + rest[1:]
 
 
+def signature_hex(private_key, text):
+    """The ECDSA P-256 signature of text (bytes) by private_key as a description carries it:
+    r then s, 64 hexadecimal digits each."""
+    der = subprocess.run(["openssl", "dgst", "-sha256", "-sign", private_key], input=text,
+                         capture_output=True, check=True, timeout=WAIT_TIMEOUT_S).stdout
+    # SEQUENCE { INTEGER r, INTEGER s }, each short enough for one-byte lengths.
+    integers, at = [], 2
+    while at < len(der):
+        length = der[at + 1]
+        integers.append(int.from_bytes(der[at + 2:at + 2 + length], "big"))
+        at += 2 + length
+    return "".join("%064x" % value for value in integers)
+
+
+def written_description(case, fields, signed_text):
+    """A description of fields (name, value pairs, in order) whose signature covers
+    signed_text."""
+    lines = ["[Update]"] + ["%s=%s" % field for field in fields]
+    lines.append("Signature=" + signature_hex(case.publisher_key, signed_text.encode()))
+    return ("\r\n".join(lines) + "\r\n").encode()
+
+
+def updater_work_folder(case):
+    out = subprocess.run(["wine", "cmd", "/c", "echo", "%TEMP%"], capture_output=True,
+                         env=case.env, timeout=WAIT_TIMEOUT_S)
+    return os.path.join(case.unix_path(out.stdout.decode("utf-8").strip()), "MiravoltE2E")
+
+
+def folder_state(folder):
+    """name -> (size, modification time) of each entry; empty for a missing folder."""
+    if not os.path.isdir(folder):
+        return {}
+    return {entry.name: (entry.stat().st_size, entry.stat().st_mtime_ns)
+            for entry in os.scandir(folder)}
+
+
+def expect_refused_in_work_folder(case, run):
+    """Refused before the installer was fetched; nothing written but the description in the
+    work folder (other cases' files there untouched), and the install directory as it was."""
+    expect_refused(case, run)
+    after = folder_state(updater_work_folder(case))
+    after.pop("Update.ini", None)
+    before = dict(case.work_folder_before)
+    before.pop("Update.ini", None)
+    case.check(after == before, "work folder changed from %r to %r" % (before, after))
+    case.check(sorted(os.listdir(run["install_dir"])) == [run["key"] + ".exe", "version.ini"],
+               "install directory holds %r" % sorted(os.listdir(run["install_dir"])))
+
+
+def signed_description_case(case, describe_fields, expect):
+    """describe_fields(server, sha256, size) gives the description's fields and the text its
+    signature covers."""
+    with open(case.fixture("test_installer.exe"), "rb") as f:
+        installer = f.read()
+
+    def describe(case, server, description):
+        case.work_folder_before = folder_state(updater_work_folder(case))
+        fields, text = describe_fields(server, hashlib.sha256(installer).hexdigest(),
+                                       len(installer))
+        return written_description(case, fields, text)
+
+    update_with_client(case, "1.0", "2.0", expect, read_box=expect is not expect_installed,
+                       describe=describe)
+
+
+def format_2(product, version, url, sha256, size, expires):
+    fields = [("AppVersion", version), ("InstallUrl", url), ("InstallSha256", sha256),
+              ("InstallSize", str(size)), ("Expires", expires)]
+    text = "miravolt-update-signature-2\n%s\n%s\n%s\n%s\n%s\n%s\n" % (
+        product, version, url, sha256, size, expires)
+    return fields, text
+
+
+def signed_expired(case):
+    """A genuine description past its expiry: refused like an unsigned one."""
+    signed_description_case(case, lambda server, sha256, size: format_2(
+        "MiravoltE2E", "2.0", server.url("/files/setup.exe"), sha256, size,
+        "2020-01-01T00:00:00Z"), expect_refused_in_work_folder)
+
+
+def signed_format_1(case):
+    """The first format's text signed by the publisher's key, in a description that carries
+    every value of the second (a size and an expiry still to come): not followed, since that
+    text covers neither."""
+    def describe_fields(server, sha256, size):
+        url = server.url("/files/setup.exe")
+        fields, _ = format_2("MiravoltE2E", "2.0", url, sha256, size, "2099-01-01T00:00:00Z")
+        text = "miravolt-update-signature-1\nMiravoltE2E\n2.0\n%s\n%s\n" % (url, sha256)
+        return fields, text
+
+    signed_description_case(case, describe_fields, expect_refused_in_work_folder)
+
+
+def signed_second_key(case):
+    """Signed by the second built-in key (the successor while keys are rotated): installed."""
+    key = os.path.join(os.path.dirname(case.publisher_key), "second.pem")
+
+    def describe(case, server, description):
+        return sign(case, key, server, "2.0")
+
+    update_with_client(case, "1.0", "2.0", expect_installed, describe=describe)
+
+
+# The signed description's own lifetime, format and keys.
+SIGNED_TEXT_CASES = {
+    "signed-expired": signed_expired,
+    "signed-format-1": signed_format_1,
+    "signed-second-key": signed_second_key,
+}
+
+
 CASES = {
     "four-arguments": four_arguments,
     "empty-arguments": empty_arguments,
@@ -551,6 +662,7 @@ CASES = {
     "signed-other-key": signed_other_key,
     "signed-no-signature": lambda case: signed_update(case, without_signature),
 }
+CASES.update(SIGNED_TEXT_CASES)
 
 
 def main():

@@ -258,24 +258,127 @@ TEST(UpdateRules, KeysAndSignaturesAreSpeltIn128HexDigits) {
 
 TEST(UpdateRules, TheSignedTextNamesEveryValueOnALineOfItsOwn) {
   const std::u16string sha = u"BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";
+  const char16_t pair[] = {u'a', 0xD83D, 0xDE00, 0};
+  const char16_t lone_high[] = {u'a', 0xD83D, u'b', 0};
+  const char16_t lone_low[] = {0xDE00, 0};
+  const char16_t high_at_end[] = {u'1', 0xD83D, 0};
+  const char16_t reversed[] = {0xDE00, 0xD83D, 0};
   const struct {
     const char* name;
     SignedValues values;
     std::string text;
   } cases[] = {
       {"all values, digest lowered",
-       {u"Miravolt", u"2.0", u"http://h/files/setup.exe", sha},
-       "miravolt-update-signature-1\nMiravolt\n2.0\nhttp://h/files/setup.exe\n"
-       "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n"},
+       {u"Miravolt", u"2.0", u"http://h/files/setup.exe", sha, u"1234", u"2026-01-02T03:04:05Z"},
+       "miravolt-update-signature-2\nMiravolt\n2.0\nhttp://h/files/setup.exe\n"
+       "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n1234\n"
+       "2026-01-02T03:04:05Z\n"},
       // Empty values keep their line, so that no value can slide into another's place.
-      {"empty values", {u"", u"", u"", u""}, "miravolt-update-signature-1\n\n\n\n\n"},
+      {"empty values", {u"", u"", u"", u"", u"", u""}, "miravolt-update-signature-2\n\n\n\n\n\n\n"},
       {"UTF-8",
-       {u"米拉", u"1.0", u"u", u"d"},
-       "miravolt-update-signature-1\n\xE7\xB1\xB3\xE6\x8B\x89\n1.0\nu\nd\n"},
-      {"line break in a value", {u"Miravolt", u"2.0\n", u"u", u"d"}, ""},
-      {"carriage return in a value", {u"Miravolt", u"2.0", u"u\rx", u"d"}, ""},
+       {u"米拉", u"1.0", u"u", u"d", u"1", u"e"},
+       "miravolt-update-signature-2\n\xE7\xB1\xB3\xE6\x8B\x89\n1.0\nu\nd\n1\ne\n"},
+      {"surrogate pair",
+       {u"k", u"1", pair, u"d", u"1", u"e"},
+       "miravolt-update-signature-2\nk\n1\na\xF0\x9F\x98\x80\nd\n1\ne\n"},
+      {"line break in a value", {u"Miravolt", u"2.0\n", u"u", u"d", u"1", u"e"}, ""},
+      {"carriage return in a value", {u"Miravolt", u"2.0", u"u\rx", u"d", u"1", u"e"}, ""},
+      {"line break in the size", {u"k", u"1", u"u", u"d", u"1\n", u"e"}, ""},
+      {"line break in the expiry", {u"k", u"1", u"u", u"d", u"1", u"e\n"}, ""},
+      // Each of these would be signed as U+FFFD, which another text spells as well.
+      {"lone high surrogate", {u"k", u"1", lone_high, u"d", u"1", u"e"}, ""},
+      {"lone low surrogate", {lone_low, u"1", u"u", u"d", u"1", u"e"}, ""},
+      {"high surrogate at the end", {u"k", high_at_end, u"u", u"d", u"1", u"e"}, ""},
+      {"pair in the wrong order", {u"k", u"1", u"u", u"d", u"1", reversed}, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(SignedDescriptionText(c.values), c.text) << c.name;
+}
+
+TEST(UpdateRules, OneOrTwoKeysSeparatedBySemicolons) {
+  const std::u16string a(128, u'a');
+  const std::u16string b(128, u'B');
+  PublisherKey key_a;
+  key_a.fill(0xAA);
+  PublisherKey key_b;
+  key_b.fill(0xBB);
+  const struct {
+    std::u16string text;
+    std::vector<PublisherKey> keys;
+  } cases[] = {
+      {a, {key_a}},
+      {a + u";" + b, {key_a, key_b}},
+      {b + u";" + a, {key_b, key_a}},
+      {u"", {}},
+      {a + u";", {}},
+      {u";" + a, {}},
+      {a + u";;" + b, {}},
+      {a + u";" + b + u";" + a, {}},
+      {a + u"; " + b, {}},
+      {a + u"," + b, {}},
+      {a.substr(1) + u";" + b, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PublisherKeysFromText(c.text), c.keys) << Narrow(c.text);
+}
+
+TEST(UpdateRules, TheInstallerSizeIsAPlainDecimalCount) {
+  const struct {
+    std::u16string_view text;
+    std::optional<std::uint64_t> size;
+  } cases[] = {
+      {u"0", 0},
+      {u"1234567", 1234567},
+      {u"18446744073709551615", 18446744073709551615ULL},
+      {u"18446744073709551616", std::nullopt},
+      {u"99999999999999999999", std::nullopt},
+      {u"", std::nullopt},
+      {u"007", std::nullopt},
+      {u"+7", std::nullopt},
+      {u"-7", std::nullopt},
+      {u" 7", std::nullopt},
+      {u"7 ", std::nullopt},
+      {u"7kb", std::nullopt},
+      {u"0x10", std::nullopt},
+      {u"1,000", std::nullopt},
+      {u"\uFF17", std::nullopt},  // a full-width seven
+  };
+  for (const auto& c : cases) EXPECT_EQ(InstallSizeFromText(c.text), c.size) << Narrow(c.text);
+}
+
+TEST(UpdateRules, TheExpiryIsAUtcTimeInOneSpelling) {
+  const struct {
+    std::u16string_view text;
+    std::optional<std::int64_t> seconds;
+  } cases[] = {
+      {u"1970-01-01T00:00:00Z", 0},
+      {u"2001-09-09T01:46:40Z", 1000000000},
+      {u"2038-01-19T03:14:08Z", 2147483648LL},  // past the 32-bit limit
+      {u"2000-02-29T23:59:59Z", 951868799},     // a leap year by the 400-year rule
+      {u"2024-02-29T12:00:00Z", 1709208000},
+      {u"2024-03-01T00:00:00Z", 1709251200},
+      {u"2026-12-31T23:59:59Z", 1798761599},
+      {u"9999-12-31T23:59:59Z", 253402300799LL},
+      {u"2100-02-29T00:00:00Z", std::nullopt},  // no leap year by the 100-year rule
+      {u"2023-02-29T00:00:00Z", std::nullopt},
+      {u"2026-04-31T00:00:00Z", std::nullopt},
+      {u"2026-00-10T00:00:00Z", std::nullopt},
+      {u"2026-13-10T00:00:00Z", std::nullopt},
+      {u"2026-01-00T00:00:00Z", std::nullopt},
+      {u"2026-01-01T24:00:00Z", std::nullopt},
+      {u"2026-01-01T00:60:00Z", std::nullopt},
+      {u"2016-12-31T23:59:60Z", std::nullopt},
+      {u"1969-12-31T23:59:59Z", std::nullopt},
+      {u"2026-01-01t00:00:00Z", std::nullopt},
+      {u"2026-01-01T00:00:00z", std::nullopt},
+      {u"2026-01-01 00:00:00Z", std::nullopt},
+      {u"2026-01-01T00:00:00", std::nullopt},
+      {u"2026-01-01T00:00:00+00:00", std::nullopt},
+      {u"2026-01-01T00:00:00.5Z", std::nullopt},
+      {u"2026-1-01T00:00:00Z", std::nullopt},
+      {u"+026-01-01T00:00:00Z", std::nullopt},
+      {u" 2026-01-01T00:00:00Z", std::nullopt},
+      {u"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExpiryFromText(c.text), c.seconds) << Narrow(c.text);
 }
 
 }  // namespace
