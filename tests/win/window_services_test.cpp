@@ -108,10 +108,17 @@ TEST_F(WindowServicesTest, FindWindowByNameMatchesTheWholeTitleInAnyLetterCase) 
     EXPECT_EQ(services::FindWindowByName(window_, title.get()), c.expected)
         << testing::PrintToString(std::wstring(c.title));
   }
-  // A null title is the empty title, not a wildcard for any window.
+  // A null title is the empty title, not a wildcard for any window: with this titled window
+  // first in the Z order, where a wildcard would find it, only an untitled window is found.
+  ::SetWindowPos(window_.hwnd(), HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_EQ(::GetTopWindow(nullptr), window_.hwnd());
   const fx::UniqueBstr empty = Bstr(L"");
-  EXPECT_EQ(services::FindWindowByName(window_, nullptr),
-            services::FindWindowByName(window_, empty.get()));
+  const int untitled = services::FindWindowByName(window_, nullptr);
+  EXPECT_EQ(untitled, services::FindWindowByName(window_, empty.get()));
+  ASSERT_NE(untitled, 0);
+  EXPECT_NE(untitled, own);
+  EXPECT_EQ(::GetWindowTextLengthW(services::HandleFromScript(untitled)), 0);
 }
 
 TEST_F(WindowServicesTest, SendMessageWritesItsLineAndReturnsTheResult) {
