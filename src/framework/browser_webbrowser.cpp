@@ -335,11 +335,12 @@ HRESULT InPlaceFrame::SetActiveObject(IOleInPlaceActiveObject* object, LPCOLESTR
 HRESULT CommandTarget::QueryStatus(const GUID* group, ULONG count, OLECMD commands[],
                                    OLECMDTEXT*) {
   if (!commands && count) return E_POINTER;
-  if (!group || !::IsEqualGUID(*group, kCgidDocHostCommandHandler)) {
-    return group ? OLECMDERR_E_UNKNOWNGROUP : OLECMDERR_E_NOTSUPPORTED;
+  // The standard group is known; none of its commands is offered (status 0 for each).
+  if (group && !::IsEqualGUID(*group, kCgidDocHostCommandHandler)) {
+    return OLECMDERR_E_UNKNOWNGROUP;
   }
   for (ULONG i = 0; i < count; ++i) {
-    commands[i].cmdf = commands[i].cmdID == OLECMDID_SHOWSCRIPTERROR
+    commands[i].cmdf = group && commands[i].cmdID == OLECMDID_SHOWSCRIPTERROR
                            ? static_cast<DWORD>(OLECMDF_SUPPORTED | OLECMDF_ENABLED)
                            : 0;
   }
@@ -490,6 +491,11 @@ class WebBrowser final : public Browser {
   bool FocusInTextField() override;
   void UiActivate() override;
   void OnWindowActivate(bool active) override;
+
+  ComPtr<IUnknown> ClientSite() const {
+    return ComPtr<IUnknown>::Retain(site_ ? site_->client_site() : nullptr);
+  }
+  ComPtr<IDispatch> Sink() const { return ComPtr<IDispatch>::Retain(sink_.get()); }
 
  private:
   HRESULT Connect(HWND parent, BrowserHost* host);
@@ -719,6 +725,16 @@ HRESULT ExecHostCommand(const GUID* group, DWORD id, VARIANT* out) {
 }
 
 std::unique_ptr<Browser> NewWebBrowser() { return std::make_unique<WebBrowser>(); }
+
+ComPtr<IUnknown> ClientSiteForTest(Browser& browser) {
+  auto* web = dynamic_cast<WebBrowser*>(&browser);
+  return web ? web->ClientSite() : nullptr;
+}
+
+ComPtr<IDispatch> EventSinkForTest(Browser& browser) {
+  auto* web = dynamic_cast<WebBrowser*>(&browser);
+  return web ? web->Sink() : nullptr;
+}
 
 std::optional<DocumentCompletion> ReadDocumentCompletion(const DISPPARAMS& params) {
   // DocumentComplete(pDisp, URL): arguments arrive last first.

@@ -12,12 +12,20 @@
 #include <string>
 
 #include "framework/browser.h"
+#include "framework/owner.h"
 
 namespace fx {
 
 // A browser not yet created; Create() returns the failure HRESULT when the control cannot be
 // created, sited or activated, and leaves nothing behind.
 std::unique_ptr<Browser> NewWebBrowser();
+
+// For tests: what the control was handed by a browser that NewWebBrowser made, so a test can
+// call it as the control does. The client site (the container's one identity, to query for its
+// other interfaces) and the event sink advised on the control's events; empty before Create,
+// after Disconnect (the sink) and after Destroy (both), and for any other browser.
+ComPtr<IUnknown> ClientSiteForTest(Browser& browser);
+ComPtr<IDispatch> EventSinkForTest(Browser& browser);
 
 // The two arguments of a DocumentComplete event: the dispatch object of the browser or frame
 // whose document completed (borrowed from the event, may be null) and the document's URL.

@@ -191,11 +191,16 @@ std::vector<std::unique_ptr<fx::PageElement>> CBaseDHtmlDlg::FindElements(IDispa
   return matches;
 }
 
+bool CBaseDHtmlDlg::IsTopLevelDocument(const std::wstring& url) {
+  fx::Browser* b = browser();
+  return !url.empty() && b && url == b->LocationUrl();
+}
+
 void CBaseDHtmlDlg::SetupDocument(IDispatch* frame, const std::wstring& url) {
   fx::Browser* b = browser();
-  if (url.empty() || !b || !hwnd()) return;
+  if (!b || !hwnd()) return;
   // Frames inside the page complete too; only the top-level document shapes the window.
-  if (url != b->LocationUrl()) return;
+  if (!IsTopLevelDocument(url)) return;
   if (!host::IsModuleResourceUrl(fx::AsU16(url))) {
     host::PageBaseDirectory() = fx::ToWide(host::GetParentDirectory(fx::AsU16(url)));
   }

@@ -55,6 +55,8 @@ class CBaseDHtmlDlg : public fx::HtmlDialog {
   void OnCancel() override {}
   HRESULT ShowContextMenu(DWORD menu_id, const POINT& at) override;
   void OnDocumentComplete(IDispatch* frame, const std::wstring& url) override;
+  // True when a completion with this URL is the page's own document, not one of its frames'.
+  bool IsTopLevelDocument(const std::wstring& url);
 
   LRESULT OnCreate(WPARAM, LPARAM);
   LRESULT OnTimer(WPARAM, LPARAM);

@@ -39,14 +39,28 @@ ProcessObjects g_objects __attribute__((init_priority(1000)));
 
 }  // namespace
 
+NotifyIconShell& SystemNotifyIconShell() {
+  class System final : public NotifyIconShell {
+   public:
+    BOOL Notify(DWORD message, const NOTIFYICONDATAW& record) override {
+      // The platform's declaration takes a pointer to a mutable record; it does not write it.
+      return ::Shell_NotifyIconW(message, const_cast<NOTIFYICONDATAW*>(&record));
+    }
+  };
+  static System system;
+  return system;
+}
+
+BOOL TrayState::Notify(DWORD message) { return shell->Notify(message, record); }
+
 void TrayState::AddOrModify() {
-  ::Shell_NotifyIconW(shown ? NIM_MODIFY : NIM_ADD, &record);
+  Notify(shown ? NIM_MODIFY : NIM_ADD);
   shown = true;
 }
 
 void TrayState::Remove() {
   if (!shown) return;
-  ::Shell_NotifyIconW(NIM_DELETE, &record);
+  Notify(NIM_DELETE);
   shown = false;
 }
 

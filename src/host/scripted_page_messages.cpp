@@ -58,8 +58,13 @@ LRESULT CBaseDHtmlPgDlg::OnTrayNotify(WPARAM, LPARAM lparam) {
         // Page script keeps running inside the menu loop and may replace the tray menu: the
         // open menu is held here until it closes, then destroyed if it was replaced.
         fx::UniqueMenu open = std::move(tray.menu);
+        // A notification-icon menu closes on a click elsewhere only when its owner is the
+        // foreground window, and it shows again at the next click only after the owner has
+        // handled another message once the menu is gone.
+        ::SetForegroundWindow(hwnd());
         ::TrackPopupMenu(open.get(), 0 /*uFlags*/, at.x, at.y, 0 /*nReserved*/, hwnd(),
                          nullptr);
+        ::PostMessageW(hwnd(), WM_NULL, 0, 0);
         if (!tray.menu) tray.menu = std::move(open);
         ::SetForegroundWindow(hwnd());
       }
@@ -74,7 +79,7 @@ LRESULT CBaseDHtmlPgDlg::OnTaskbarCreated(WPARAM, LPARAM) {
   host::TrayState& tray = host::Tray();
   // The new notification area starts empty. Every top-level window hears the broadcast; the
   // icon's owner alone adds it back, so it is added once.
-  if (tray.shown && tray.record.hWnd == hwnd()) ::Shell_NotifyIconW(NIM_ADD, &tray.record);
+  if (tray.shown && tray.record.hWnd == hwnd()) tray.Notify(NIM_ADD);
   return 0;
 }
 
@@ -84,9 +89,13 @@ void CALLBACK CBaseDHtmlPgDlg::OnBalloonTimer(HWND hwnd, UINT, UINT_PTR, DWORD) 
   const bool run_out = tray::BalloonTick(remaining);
   tray.record.uTimeout = static_cast<UINT>(remaining);
   if (!run_out) return;
+  // The balloon flag goes with the empty text whatever a ShowTray meanwhile left in the flags:
+  // a modification without it leaves the balloon on the screen.
+  tray.record.uFlags |= NIF_INFO;
   tray.record.szInfo[0] = L'\0';
-  if (tray.shown) ::Shell_NotifyIconW(NIM_MODIFY, &tray.record);
+  if (tray.shown) tray.Notify(NIM_MODIFY);
   ::KillTimer(hwnd, kBalloonTimer);
+  if (tray.balloon_window == hwnd) tray.balloon_window = nullptr;
 }
 
 LRESULT CBaseDHtmlPgDlg::OnPageMessage(WPARAM wparam, LPARAM lparam) {

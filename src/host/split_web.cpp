@@ -52,6 +52,8 @@ CBaseSplitBodyWeb* CBaseSplitWeb::Body() const {
 void CBaseSplitWeb::OnDocumentComplete(IDispatch* frame, const std::wstring& url) {
   fx::HtmlDialog::OnDocumentComplete(frame, url);
   SetupDocument(frame, url);
+  // A frame inside the frame page completing is no new frame page: the body stays.
+  if (!IsTopLevelDocument(url)) return;
   // No opacity timer: the frame stays transparent until its body has been placed.
   if (hwnd()) CreateBody();
 }
@@ -109,6 +111,8 @@ LRESULT CBaseSplitBodyWeb::OnCreate(WPARAM wparam, LPARAM lparam) {
 void CBaseSplitBodyWeb::OnDocumentComplete(IDispatch* frame, const std::wstring& url) {
   fx::HtmlDialog::OnDocumentComplete(frame, url);
   SetupDocument(frame, url);
+  // A frame inside the body page completing leaves the pair where it is, moved or not.
+  if (!IsTopLevelDocument(url)) return;
   if (hwnd()) ::SetTimer(hwnd(), kSplitPlacementTimer, kPlacementDelayMs, nullptr);
 }
 

@@ -1,6 +1,6 @@
 // Split web windows: a frame page (title bar and border) around a body page, as two windows
 // that look and move as one. The frame runs modally; its body is a modeless window it owns,
-// made anew at each completion of the frame's page and freed once its window is gone.
+// made anew at each completion of the frame page's own document and freed once its window is gone.
 // UI thread only.
 #pragma once
 

@@ -53,8 +53,16 @@ void ShowTip(CBaseDHtmlPgDlg& window, BSTR title, BSTR text, int timeout_ms) {
   CopyToField(tray.record.szInfoTitle, TextOf(title));
   CopyToField(tray.record.szInfo, TextOf(text));
   tray.AddOrModify();
-  // Setting it again restarts a countdown that is still running.
-  ::SetTimer(window.hwnd(), kBalloonTimer, tray::kBalloonTickMs, &CBaseDHtmlPgDlg::OnBalloonTimer);
+  // One countdown at a time, on the calling window: setting it again restarts a running one,
+  // and one that another window runs stops, or both would count the same balloon down.
+  if (tray.balloon_window && tray.balloon_window != window.hwnd()) {
+    ::KillTimer(tray.balloon_window, kBalloonTimer);
+  }
+  tray.balloon_window = nullptr;
+  if (::SetTimer(window.hwnd(), kBalloonTimer, tray::kBalloonTickMs,
+                 &CBaseDHtmlPgDlg::OnBalloonTimer)) {
+    tray.balloon_window = window.hwnd();
+  }
 }
 
 void FreeTray(CBaseDHtmlPgDlg&) { host::Tray().Remove(); }

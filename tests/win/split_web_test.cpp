@@ -249,6 +249,30 @@ TEST_F(SplitWebTest, MovingTheFrameMovesTheBodyAndKeepsBothOnTop) {
   ::DestroyWindow(other);
 }
 
+// A page with an iframe completes once more for the iframe's document, from the same browser.
+TEST_F(SplitWebTest, AFrameInsideEitherPageKeepsTheBodyAndWhereThePairWasMoved) {
+  Frame f;
+  CompleteFrame(f.dialog);
+  CBaseSplitBodyWeb* body = f.dialog.Body();
+  ASSERT_NE(body, nullptr);
+  HWND body_window = body->hwnd();
+  TestBrowser::For(f.dialog.hwnd())->Complete(L"file:///C:/P/res/frame_ad.html", false);
+  EXPECT_EQ(f.dialog.Body(), body);
+  EXPECT_TRUE(::IsWindow(body_window));
+
+  const RECT element = {50, 70, 650, 470};
+  CompleteBody(*body, kRemoteBody, &element);
+  ASSERT_TRUE(VisibleSoon(body_window));
+  f.dialog.Move(100, 120);
+  TestBrowser::For(body_window)->Complete(L"http://127.0.0.1/body_ad.html", false);
+  // Long past the placement delay.
+  fixtures::PumpMessagesFor(400);
+  EXPECT_EQ(WindowRect(f.dialog.hwnd()).left, 100);
+  EXPECT_EQ(WindowRect(f.dialog.hwnd()).top, 120);
+  EXPECT_EQ(WindowRect(body_window).left, 100 + 1 - 50);
+  EXPECT_EQ(f.dialog.Body(), body);
+}
+
 // Records, and swallows, what a window is sent to start moving with the mouse.
 struct MoveStartSpy {
   static WNDPROC previous;
@@ -355,6 +379,10 @@ struct SplitDriver {
   static int ticks;
   static HWND body_window;
   static int close_result;
+  // Seen once the frame runs: its owner, and whether the window that opened it takes input.
+  static HWND frame_owner;
+  static HWND opener;
+  static bool opener_enabled;
 
   static BOOL CALLBACK FindModalFrame(HWND hwnd, LPARAM out) {
     auto* frame = dynamic_cast<CBaseSplitWeb*>(fx::HtmlDialog::FromHandle(hwnd));
@@ -375,6 +403,10 @@ struct SplitDriver {
       return;
     }
     if (!frame) return;
+    if (!frame_owner) {
+      frame_owner = ::GetWindow(frame->hwnd(), GW_OWNER);
+      opener_enabled = ::IsWindowEnabled(opener) != FALSE;
+    }
     const RECT element = {0, 0, 600, 400};
     switch (step) {
       case 0:
@@ -404,6 +436,9 @@ int SplitDriver::step = 0;
 int SplitDriver::ticks = 0;
 HWND SplitDriver::body_window = nullptr;
 int SplitDriver::close_result = -99;
+HWND SplitDriver::frame_owner = nullptr;
+HWND SplitDriver::opener = nullptr;
+bool SplitDriver::opener_enabled = true;
 
 TEST_F(SplitWebTest, CreateSplitWebRunsTheFrameModallyAndReturnsItsCode) {
   CBaseDHtmlPgDlg opener(L"opener.html", L".container", nullptr);
@@ -416,6 +451,9 @@ TEST_F(SplitWebTest, CreateSplitWebRunsTheFrameModallyAndReturnsItsCode) {
   SplitDriver::ticks = 0;
   SplitDriver::body_window = nullptr;
   SplitDriver::close_result = -99;
+  SplitDriver::frame_owner = nullptr;
+  SplitDriver::opener = opener.hwnd();
+  SplitDriver::opener_enabled = true;
   const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &SplitDriver::Tick);
   fx::UniqueVariant result;
   ASSERT_HRESULT_SUCCEEDED(engine.Evaluate(
@@ -427,6 +465,10 @@ TEST_F(SplitWebTest, CreateSplitWebRunsTheFrameModallyAndReturnsItsCode) {
   ASSERT_EQ(result->vt, VT_I4);
   EXPECT_EQ(result->lVal, 7);
   EXPECT_EQ(SplitDriver::close_result, 0);
+  // The frame belongs to its opener, which takes no input until the frame has closed.
+  EXPECT_EQ(SplitDriver::frame_owner, opener.hwnd());
+  EXPECT_FALSE(SplitDriver::opener_enabled);
+  EXPECT_TRUE(::IsWindowEnabled(opener.hwnd()));
   // Closing the frame took the body window with it.
   EXPECT_NE(SplitDriver::body_window, nullptr);
   EXPECT_FALSE(::IsWindow(SplitDriver::body_window));

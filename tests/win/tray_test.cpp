@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,40 @@ struct Window {
   TestBrowser* browser = nullptr;
 };
 
+// Records every notification-area call with what the record held at the time, and passes it
+// on to the shell, while it lives.
+class RecordingShell final : public host::NotifyIconShell {
+ public:
+  struct Call {
+    DWORD message;
+    UINT flags;
+    std::wstring info;
+    bool operator==(const Call& o) const {
+      return message == o.message && flags == o.flags && info == o.info;
+    }
+  };
+  RecordingShell() : previous_(host::Tray().shell) { host::Tray().shell = this; }
+  RecordingShell(const RecordingShell&) = delete;
+  RecordingShell& operator=(const RecordingShell&) = delete;
+  ~RecordingShell() { host::Tray().shell = previous_; }
+
+  BOOL Notify(DWORD message, const NOTIFYICONDATAW& record) override {
+    calls.push_back({message, record.uFlags, record.szInfo});
+    records.push_back(record);
+    return previous_->Notify(message, record);
+  }
+  std::vector<Call> calls;
+  std::vector<NOTIFYICONDATAW> records;
+
+ private:
+  host::NotifyIconShell* previous_;
+};
+
+void PrintTo(const RecordingShell::Call& c, std::ostream* os) {
+  *os << "{" << c.message << ", 0x" << std::hex << c.flags << std::dec << ", \""
+      << std::string(c.info.begin(), c.info.end()) << "\"}";
+}
+
 class TrayTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,6 +112,7 @@ class TrayTest : public ::testing::Test {
     tray.Remove();
     tray.menu.reset();
     tray.record = NOTIFYICONDATAW{};
+    tray.balloon_window = nullptr;
   }
 };
 
@@ -164,6 +201,131 @@ TEST_F(TrayTest, TheBalloonGoesAwayWhenItsTimeHasRunOut) {
   EXPECT_TRUE(HasIcon(w.hwnd()));
   // The countdown stopped its timer: there is none left to kill.
   EXPECT_FALSE(::KillTimer(w.hwnd(), kBalloonTimer));
+}
+
+// Pumps messages until the balloon countdown has ended (at most five seconds), then a while
+// longer, so a second countdown left running would tick on.
+void RunCountdownOut() {
+  for (int i = 0; i < 100 && host::Tray().record.szInfo[0] != L'\0'; ++i) {
+    fixtures::PumpMessagesFor(50);
+  }
+  fixtures::PumpMessagesFor(400);
+}
+
+// What reaches the notification area, call by call. Every call carries the icon as its first
+// owner's creation prepared it.
+TEST_F(TrayTest, TheShellSeesEachAddModifyAndDeleteWithItsFlags) {
+  using Call = RecordingShell::Call;
+  constexpr UINT kTray = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  constexpr UINT kTip = kTray | NIF_INFO;
+  const auto tray = [](Window& w, const wchar_t* tip) {
+    services::ShowTray(w.dialog, Bstr(tip).get(), L"Open,1");
+  };
+  const auto balloon = [](Window& w, const wchar_t* text, int ms) {
+    services::ShowTip(w.dialog, Bstr(L"Title").get(), Bstr(text).get(), ms);
+  };
+  const struct {
+    const char* what;
+    std::function<void(Window& owner, Window& other)> act;
+    std::vector<Call> calls;
+  } cases[] = {
+      {"a shown icon is updated in place",
+       [&](Window& w, Window&) {
+         tray(w, L"first");
+         tray(w, L"second");
+       },
+       {{NIM_ADD, kTray, L""}, {NIM_MODIFY, kTray, L""}}},
+      {"the balloon is taken away when its time has run out",
+       [&](Window& w, Window&) {
+         balloon(w, L"Text", 250);
+         RunCountdownOut();
+       },
+       {{NIM_ADD, kTip, L"Text"}, {NIM_MODIFY, kTip, L""}}},
+      {"a ShowTray during the countdown does not keep the balloon",
+       [&](Window& w, Window&) {
+         balloon(w, L"Text", 250);
+         tray(w, L"tip");
+         RunCountdownOut();
+       },
+       {{NIM_ADD, kTip, L"Text"}, {NIM_MODIFY, kTray, L"Text"}, {NIM_MODIFY, kTip, L""}}},
+      {"a second ShowTip from another window runs one countdown",
+       [&](Window& w, Window& other) {
+         balloon(w, L"One", 300);
+         balloon(other, L"Two", 300);
+         RunCountdownOut();
+         EXPECT_EQ(static_cast<int>(host::Tray().record.uTimeout), 0);  // 300, 200, 100
+         EXPECT_FALSE(::KillTimer(w.hwnd(), kBalloonTimer));
+         EXPECT_FALSE(::KillTimer(other.hwnd(), kBalloonTimer));
+       },
+       {{NIM_ADD, kTip, L"One"}, {NIM_MODIFY, kTip, L"Two"}, {NIM_MODIFY, kTip, L""}}},
+      {"removed, then added anew",
+       [&](Window& w, Window& other) {
+         tray(w, L"tip");
+         services::FreeTray(other.dialog);
+         services::FreeTray(other.dialog);
+         tray(w, L"again");
+       },
+       {{NIM_ADD, kTray, L""}, {NIM_DELETE, kTray, L""}, {NIM_ADD, kTray, L""}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      Window first;
+      Window newest;
+      // The newest window owns the record until the icon is shown.
+      ASSERT_EQ(host::Tray().record.hWnd, newest.hwnd());
+      RecordingShell shell;
+      c.act(newest, first);
+      EXPECT_EQ(shell.calls, c.calls);
+      for (const NOTIFYICONDATAW& record : shell.records) {
+        EXPECT_EQ(record.cbSize, static_cast<DWORD>(NOTIFYICONDATAW_V3_SIZE));
+        EXPECT_EQ(record.hWnd, newest.hwnd());
+        EXPECT_EQ(record.uID, 0u);
+        EXPECT_EQ(record.uCallbackMessage, WM_TRAY_NOTIFY);
+        EXPECT_NE(record.hIcon, nullptr);
+        EXPECT_EQ(record.hIcon, host::Tray().window_icon);
+      }
+    }
+    TearDown();
+  }
+}
+
+// The page's script runs on inside the menu loop; here it notes the foreground window.
+HWND g_foreground_in_menu = nullptr;
+void CALLBACK NoteForeground(HWND, UINT, UINT_PTR timer, DWORD) {
+  ::KillTimer(nullptr, timer);
+  g_foreground_in_menu = ::GetForegroundWindow();
+}
+
+TEST_F(TrayTest, TheMenuOwnerIsForegroundWhileItsMenuIsOpenAndHearsFromItOnceMore) {
+  Window w;
+  services::ShowTray(w.dialog, Bstr(L"tip").get(), L"Open,1,Quit,2");
+  // The user works in another window when clicking the icon.
+  HWND other = ::CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10,
+                                 nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  // Programs of other tests may take the foreground at any moment; a few clicks give the
+  // owner's turn in front a fair chance to be seen.
+  bool owner_in_front = false;
+  for (int attempt = 0; attempt < 5 && !owner_in_front; ++attempt) {
+    ::SetForegroundWindow(other);
+    g_foreground_in_menu = nullptr;
+    ASSERT_NE(::SetTimer(nullptr, 0, 50, &NoteForeground), 0u);
+    fixtures::PopupMenuPicker picker(-1, 5000, 500);
+    ::SendMessageW(w.hwnd(), WM_TRAY_NOTIFY, 0, WM_RBUTTONDOWN);
+    EXPECT_EQ(picker.Finish(), (std::vector<std::wstring>{L"Open", L"Quit"}));
+    owner_in_front = g_foreground_in_menu == w.hwnd();
+    // A message follows the menu for its owner.
+    bool null_message = false;
+    MSG msg;
+    for (int i = 0; i < 100 && ::PeekMessageW(&msg, w.hwnd(), 0, 0, PM_REMOVE); ++i) {
+      if (msg.message == WM_NULL) null_message = true;
+      ::DispatchMessageW(&msg);
+    }
+    EXPECT_TRUE(null_message);
+  }
+  EXPECT_TRUE(owner_in_front);
+  ::DestroyWindow(other);
 }
 
 TEST_F(TrayTest, AMenuChoiceReachesThePageAfterTheMenuClosed) {

@@ -6,10 +6,12 @@
 #include <docobj.h>
 #include <exdispid.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/browser_webbrowser.h"
+#include "framework/com_object.h"
 #include "framework/dispatcher.h"
 #include "framework/guids.h"
 #include "framework/owner.h"
@@ -263,70 +265,145 @@ TEST(WebBrowser, ReadsDocumentCompletionArguments) {
   }
 }
 
-// Everything the host does besides hosting: keys, focus and the two-step teardown, as far as
-// Wine's control goes.
-TEST(WebBrowser, TakesKeysFocusAndATwoStepTeardown) {
-  TestWindow window;
-  ASSERT_TRUE(window.hwnd());
-  RecordingHost host;
-  auto browser = fx::NewWebBrowser();
-  ASSERT_EQ(S_OK, browser->Create(window.hwnd(), &host));
-  HWND control = ::GetWindow(window.hwnd(), GW_CHILD);
-  ASSERT_TRUE(control);
-  for (UINT message : {UINT(WM_KEYDOWN), UINT(WM_CHAR), UINT(WM_KEYUP)}) {
-    MSG msg{control, message, VK_F5, 1, 0, {}};
-    const HRESULT hr = browser->TranslateAccelerator(msg);
-    EXPECT_TRUE(hr == S_OK || hr == S_FALSE);
+// Stands in for the control's in-place active object and records what reaches it.
+class ActiveObject final
+    : public fx::ComObject<IOleInPlaceActiveObject, IID_IOleWindow, IID_IOleInPlaceActiveObject> {
+ public:
+  ActiveObject() = default;
+  ULONG References() {
+    AddRef();
+    return Release();
   }
-  browser->UiActivate();
-  browser->OnWindowActivate(true);
-  browser->OnWindowActivate(false);
-  EXPECT_FALSE(browser->FocusInTextField());  // no document
+  HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
+    if (window) *window = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE TranslateAccelerator(MSG* msg) override {
+    keys.push_back(msg ? msg->wParam : 0);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnFrameWindowActivate(BOOL active) override {
+    activations.push_back(active != FALSE);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnDocWindowActivate(BOOL) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override {
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE EnableModeless(BOOL) override { return S_OK; }
 
-  // Disconnected, the control keeps no active object to offer keys to; destroyed, it is gone.
-  browser->Disconnect();
-  MSG msg{window.hwnd(), WM_KEYDOWN, VK_F5, 1, 0, {}};
-  EXPECT_EQ(S_FALSE, browser->TranslateAccelerator(msg));
-  browser->OnWindowActivate(true);
-  browser->Destroy();
+  std::vector<WPARAM> keys;
+  std::vector<bool> activations;
+};
+
+// A created browser and what the control was handed.
+struct HostedBrowser {
+  HostedBrowser() : browser(fx::NewWebBrowser()) {
+    created = window.hwnd() && browser->Create(window.hwnd(), &host) == S_OK;
+    site = fx::ClientSiteForTest(*browser);
+    sink = fx::EventSinkForTest(*browser);
+  }
+  TestWindow window;
+  RecordingHost host;
+  std::unique_ptr<fx::Browser> browser;
+  bool created = false;
+  fx::ComPtr<IUnknown> site;
+  fx::ComPtr<IDispatch> sink;
+};
+
+// The control announces its active object through the frame it got from the site; the host
+// offers it keys and activation changes, and lets go of it at the first step of the teardown,
+// since the control holds the site in turn.
+TEST(WebBrowser, KeysAndActivationReachTheActiveObjectUntilDisconnected) {
+  HostedBrowser b;
+  ASSERT_TRUE(b.created);
+  ASSERT_TRUE(b.site);
+  const auto frame = b.site.As<IOleInPlaceFrame>(IID_IOleInPlaceFrame);
+  ASSERT_TRUE(frame);
+  fx::ComPtr<ActiveObject> active;
+  *active.put() = new ActiveObject;
+  ASSERT_EQ(S_OK, frame->SetActiveObject(active.get(), nullptr));
+  EXPECT_EQ(2u, active->References());  // the site keeps it
+
+  MSG msg{b.window.hwnd(), WM_KEYDOWN, VK_F5, 1, 0, {}};
+  EXPECT_EQ(S_OK, b.browser->TranslateAccelerator(msg));
+  b.browser->OnWindowActivate(true);
+  b.browser->OnWindowActivate(false);
+  EXPECT_EQ(std::vector<WPARAM>{VK_F5}, active->keys);
+  EXPECT_EQ((std::vector<bool>{true, false}), active->activations);
+  EXPECT_FALSE(b.browser->FocusInTextField());  // no document
+
+  b.browser->Disconnect();
+  EXPECT_EQ(1u, active->References());
+  EXPECT_FALSE(fx::EventSinkForTest(*b.browser));  // unadvised
+  EXPECT_EQ(S_FALSE, b.browser->TranslateAccelerator(msg));
+  b.browser->OnWindowActivate(true);
+  // An object announced after that is not kept either.
+  EXPECT_EQ(S_OK, frame->SetActiveObject(active.get(), nullptr));
+  EXPECT_EQ(1u, active->References());
+  b.browser->Destroy();
   PumpMessages();
-  EXPECT_EQ(0, ChildCount(window.hwnd()));
-  EXPECT_EQ(S_FALSE, browser->TranslateAccelerator(msg));
-  browser->UiActivate();
-  browser->OnWindowActivate(true);
+  EXPECT_EQ(0, ChildCount(b.window.hwnd()));
+  EXPECT_EQ(S_FALSE, b.browser->TranslateAccelerator(msg));
+  b.browser->OnWindowActivate(true);
+  EXPECT_EQ(std::vector<WPARAM>{VK_F5}, active->keys);
+  EXPECT_EQ((std::vector<bool>{true, false}), active->activations);
+  EXPECT_FALSE(fx::ClientSiteForTest(*b.browser));
 }
 
-TEST(WebBrowser, ScriptErrorsAreHandledByTheHostAndOtherCommandsAreNot) {
+// The control finds the command handler by asking its client site for it.
+TEST(WebBrowser, TheSiteHandlesScriptErrorsAndOffersNoOtherCommand) {
+  HostedBrowser b;
+  ASSERT_TRUE(b.created);
+  const auto commands = b.site.As<IOleCommandTarget>(IID_IOleCommandTarget);
+  ASSERT_TRUE(commands);
   const GUID other_group = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+  constexpr DWORD kOffered = OLECMDF_SUPPORTED | OLECMDF_ENABLED;
   struct Case {
     const char* name;
     const GUID* group;
-    DWORD id;
-    HRESULT hr;
+    HRESULT exec_script_error;  // Exec of OLECMDID_SHOWSCRIPTERROR
+    HRESULT exec_print;         // Exec of OLECMDID_PRINT
+    HRESULT status;             // QueryStatus of both
+    DWORD script_error_flags, print_flags;
   };
   const Case cases[] = {
-      {"script error", &fx::kCgidDocHostCommandHandler, OLECMDID_SHOWSCRIPTERROR, S_OK},
-      {"other command of the group", &fx::kCgidDocHostCommandHandler, OLECMDID_PRINT,
-       OLECMDERR_E_NOTSUPPORTED},
-      {"standard commands", nullptr, OLECMDID_SHOWSCRIPTERROR, OLECMDERR_E_NOTSUPPORTED},
-      {"other group", &other_group, OLECMDID_SHOWSCRIPTERROR, OLECMDERR_E_UNKNOWNGROUP},
+      {"host commands", &fx::kCgidDocHostCommandHandler, S_OK, OLECMDERR_E_NOTSUPPORTED, S_OK,
+       kOffered, 0},
+      {"standard commands", nullptr, OLECMDERR_E_NOTSUPPORTED, OLECMDERR_E_NOTSUPPORTED, S_OK, 0,
+       0},
+      {"other group", &other_group, OLECMDERR_E_UNKNOWNGROUP, OLECMDERR_E_UNKNOWNGROUP,
+       OLECMDERR_E_UNKNOWNGROUP, 7, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fx::UniqueVariant out;
-    EXPECT_EQ(c.hr, fx::ExecHostCommand(c.group, c.id, out.get()));
+    EXPECT_EQ(c.exec_script_error,
+              commands->Exec(c.group, OLECMDID_SHOWSCRIPTERROR, 0, nullptr, out.get()));
     // Handled means the page's scripts keep running.
-    EXPECT_EQ(c.hr == S_OK ? VT_BOOL : VT_EMPTY, out->vt);
-    if (c.hr == S_OK) {
+    EXPECT_EQ(c.exec_script_error == S_OK ? VT_BOOL : VT_EMPTY, out->vt);
+    if (c.exec_script_error == S_OK) {
       EXPECT_EQ(VARIANT_TRUE, out->boolVal);
     }
-    EXPECT_EQ(c.hr, fx::ExecHostCommand(c.group, c.id, nullptr));
+    EXPECT_EQ(c.exec_script_error,
+              commands->Exec(c.group, OLECMDID_SHOWSCRIPTERROR, 0, nullptr, nullptr));
+    EXPECT_EQ(c.exec_print, commands->Exec(c.group, OLECMDID_PRINT, 0, nullptr, nullptr));
+
+    OLECMD status[] = {{OLECMDID_SHOWSCRIPTERROR, 7}, {OLECMDID_PRINT, 7}};  // 7: not yet set
+    EXPECT_EQ(c.status, commands->QueryStatus(c.group, 2, status, nullptr));
+    EXPECT_EQ(c.script_error_flags, status[0].cmdf);
+    EXPECT_EQ(c.print_flags, status[1].cmdf);
   }
 }
 
 // NewWindow2(ppDisp, Cancel), NewWindow3(ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl) and
-// WindowClosing(IsChildWindow, Cancel), arguments last first.
+// WindowClosing(IsChildWindow, Cancel), arguments last first, as the control fires them at the
+// event sink it was advised.
 TEST(WebBrowser, NewBrowserWindowsAndWindowCloseAreRefused) {
+  HostedBrowser b;
+  ASSERT_TRUE(b.created);
+  ASSERT_TRUE(b.sink);
   IDispatch* no_window = nullptr;
   VARIANT window_ref{};
   window_ref.vt = VT_BYREF | VT_DISPATCH;
@@ -357,7 +434,7 @@ TEST(WebBrowser, NewBrowserWindowsAndWindowCloseAreRefused) {
       {"cancel not by reference", DISPID_NEWWINDOW2, {cancel_value, window_ref}, false},
       {"cancel missing", DISPID_WINDOWCLOSING, {is_child}, false},
       {"no arguments", DISPID_NEWWINDOW3, {}, false},
-      {"another event", DISPID_DOCUMENTCOMPLETE, {cancel_ref, window_ref}, false},
+      {"another event", DISPID_NAVIGATECOMPLETE2, {cancel_ref, window_ref}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -365,9 +442,34 @@ TEST(WebBrowser, NewBrowserWindowsAndWindowCloseAreRefused) {
     std::vector<VARIANT> args = c.args;
     DISPPARAMS params{args.empty() ? nullptr : args.data(), nullptr, static_cast<UINT>(args.size()),
                       0};
-    EXPECT_EQ(c.cancelled, fx::CancelBrowserEvent(c.id, params));
+    EXPECT_EQ(S_OK, b.sink->Invoke(c.id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr,
+                                   nullptr));
     EXPECT_EQ(c.cancelled ? VARIANT_TRUE : VARIANT_FALSE, cancel);
   }
+  EXPECT_TRUE(b.host.completions.empty());
+}
+
+// The sink passes a document completion on to the host, and nothing once disconnected.
+TEST(WebBrowser, TheSinkReportsDocumentCompletionsUntilDisconnected) {
+  HostedBrowser b;
+  ASSERT_TRUE(b.created);
+  ASSERT_TRUE(b.sink);
+  NotABrowser frame_object;
+  const fx::UniqueBstr url(::SysAllocString(L"file:///C:/P/page.html"));
+  VARIANT args[2] = {};  // last first
+  args[0].vt = VT_BSTR;
+  args[0].bstrVal = url.get();
+  args[1].vt = VT_DISPATCH;
+  args[1].pdispVal = frame_object.dispatch();
+  DISPPARAMS params{args, nullptr, 2, 0};
+  EXPECT_EQ(S_OK, b.sink->Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, 0, DISPATCH_METHOD, &params,
+                                 nullptr, nullptr, nullptr));
+  EXPECT_EQ(std::vector<std::wstring>{L"file:///C:/P/page.html"}, b.host.completions);
+  // The control may still hold the sink and call it after the browser let go of it.
+  b.browser->Disconnect();
+  EXPECT_EQ(S_OK, b.sink->Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, 0, DISPATCH_METHOD, &params,
+                                 nullptr, nullptr, nullptr));
+  EXPECT_EQ(1u, b.host.completions.size());
 }
 
 }  // namespace

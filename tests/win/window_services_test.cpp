@@ -108,10 +108,24 @@ TEST_F(WindowServicesTest, FindWindowByNameMatchesTheWholeTitleInAnyLetterCase) 
     EXPECT_EQ(services::FindWindowByName(window_, title.get()), c.expected)
         << testing::PrintToString(std::wstring(c.title));
   }
-  // A null title is the empty title, not a wildcard for any window.
+  // A null title is the empty title, not a wildcard for any window: with this titled window
+  // first in the Z order, where a wildcard would find it, only an untitled window is found.
+  // Other tests' windows come and go in the Z order: a few tries give a still moment.
   const fx::UniqueBstr empty = Bstr(L"");
-  EXPECT_EQ(services::FindWindowByName(window_, nullptr),
-            services::FindWindowByName(window_, empty.get()));
+  int untitled = 0, untitled_too = -1;
+  bool first = false;
+  for (int attempt = 0; attempt < 5 && !(first && untitled == untitled_too); ++attempt) {
+    ::SetWindowPos(window_.hwnd(), HWND_TOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    first = ::GetTopWindow(nullptr) == window_.hwnd();
+    untitled = services::FindWindowByName(window_, nullptr);
+    untitled_too = services::FindWindowByName(window_, empty.get());
+  }
+  ASSERT_TRUE(first);
+  EXPECT_EQ(untitled, untitled_too);
+  ASSERT_NE(untitled, 0);
+  EXPECT_NE(untitled, own);
+  EXPECT_EQ(::GetWindowTextLengthW(services::HandleFromScript(untitled)), 0);
 }
 
 TEST_F(WindowServicesTest, SendMessageWritesItsLineAndReturnsTheResult) {
