@@ -8,6 +8,7 @@
 #include "http/http_file.h"
 #include "report/report_settings.h"
 #include "services/pair_store.h"
+#include "tray/tray_icon.h"
 
 namespace host {
 namespace {
@@ -21,7 +22,7 @@ std::wstring ProgramDirectory() {
 // Removes the tray icon at exit if one is still shown: the notification area would otherwise
 // keep an icon that answers nothing until the mouse passes over it.
 struct TrayExitAction {
-  TrayState* tray;
+  tray::TrayState* tray;
   ~TrayExitAction() { tray->Remove(); }
 };
 
@@ -30,7 +31,7 @@ struct ProcessObjects {
   std::wstring page_base_directory = ProgramDirectory();
   report::ReportSettings report_settings;
   PairStore pair_store;
-  TrayState tray;
+  tray::TrayState tray;
   TrayExitAction tray_exit{&tray};
   CBaseHttpFile http_file;
 };
@@ -39,36 +40,11 @@ ProcessObjects g_objects __attribute__((init_priority(1000)));
 
 }  // namespace
 
-NotifyIconShell& SystemNotifyIconShell() {
-  class System final : public NotifyIconShell {
-   public:
-    BOOL Notify(DWORD message, const NOTIFYICONDATAW& record) override {
-      // The platform's declaration takes a pointer to a mutable record; it does not write it.
-      return ::Shell_NotifyIconW(message, const_cast<NOTIFYICONDATAW*>(&record));
-    }
-  };
-  static System system;
-  return system;
-}
-
-BOOL TrayState::Notify(DWORD message) { return shell->Notify(message, record); }
-
-void TrayState::AddOrModify() {
-  Notify(shown ? NIM_MODIFY : NIM_ADD);
-  shown = true;
-}
-
-void TrayState::Remove() {
-  if (!shown) return;
-  Notify(NIM_DELETE);
-  shown = false;
-}
-
 std::wstring& PageBaseDirectory() { return g_objects.page_base_directory; }
-TrayState& Tray() { return g_objects.tray; }
 
 }  // namespace host
 
 report::ReportSettings& report::TheReportSettings() { return host::g_objects.report_settings; }
+tray::TrayState& tray::Tray() { return host::g_objects.tray; }
 PairStore& ThePairStore() { return host::g_objects.pair_store; }
 CBaseHttpFile& TheHttpFile() { return host::g_objects.http_file; }

@@ -2,7 +2,6 @@
 
 #include "host/split_services.h"
 #include "http/http_services.h"
-#include "network/tray_services.h"
 #include "report/report_services.h"
 #include "services/config_services.h"
 #include "services/file_services.h"
@@ -10,6 +9,7 @@
 #include "services/pair_services.h"
 #include "services/process_services.h"
 #include "services/window_services.h"
+#include "tray/tray_services.h"
 
 // The service catalogue in its fixed table order; the position of each line is part of the
 // interface. Services live in src/services, src/http, src/report and src/network as functions

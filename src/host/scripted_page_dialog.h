@@ -4,11 +4,10 @@
 #pragma once
 
 #include "host/page_window.h"
+#include "tray/tray_icon.h"
 
-constexpr UINT WM_TRAY_NOTIFY = WM_USER + 100;
 constexpr UINT WM_PAGE_MESSAGE = WM_USER + 101;
 constexpr UINT IDI_PAGE_WINDOW = 129;
-constexpr UINT_PTR kBalloonTimer = 201;
 
 // The message the shell broadcasts to every top-level window when the notification area has
 // been (re)created, for example after the shell restarted.
@@ -24,10 +23,6 @@ class CBaseDHtmlPgDlg : public CBaseDHtmlDlg {
   const fx::MessageTable* GetMessageTable() const override;
 
   int NewInstance(bool modal, const std::wstring& page, const std::wstring& element) override;
-
-  // Timer 201 of the window that showed a balloon tip: counts the tray record's balloon time
-  // down by one tick and, once it has run out, takes the balloon away and stops the timer.
-  static void CALLBACK OnBalloonTimer(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
 
  protected:
   // Every command goes on to the page as WM_USER+101 with the same values.

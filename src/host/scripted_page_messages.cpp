@@ -3,9 +3,8 @@
 #include "framework/key_rules.h"
 #include "framework/text.h"
 #include "host/page_rules.h"
-#include "host/process_objects.h"
 #include "host/scripted_page_dialog.h"
-#include "network/tray_rules.h"
+#include "tray/tray_icon.h"
 
 UINT TaskbarCreatedMessage() {
   static const UINT message = ::RegisterWindowMessageW(L"TaskbarCreated");
@@ -27,7 +26,7 @@ const fx::MessageTable* CBaseDHtmlPgDlg::GetMessageTable() const { return &kMess
 
 LRESULT CBaseDHtmlPgDlg::OnCreate(WPARAM wparam, LPARAM lparam) {
   if (CBaseDHtmlDlg::OnCreate(wparam, lparam) == -1) return -1;
-  host::TrayState& tray = host::Tray();
+  tray::TrayState& tray = tray::Tray();
   tray.window_icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_PAGE_WINDOW));
   ::SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(tray.window_icon));
   ::SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(tray.window_icon));
@@ -45,7 +44,7 @@ LRESULT CBaseDHtmlPgDlg::OnCreate(WPARAM wparam, LPARAM lparam) {
 }
 
 LRESULT CBaseDHtmlPgDlg::OnTrayNotify(WPARAM, LPARAM lparam) {
-  host::TrayState& tray = host::Tray();
+  tray::TrayState& tray = tray::Tray();
   switch (static_cast<UINT>(lparam)) {
     case WM_LBUTTONDOWN:
       ::ShowWindow(hwnd(), SW_SHOWNORMAL);
@@ -76,26 +75,11 @@ LRESULT CBaseDHtmlPgDlg::OnTrayNotify(WPARAM, LPARAM lparam) {
 }
 
 LRESULT CBaseDHtmlPgDlg::OnTaskbarCreated(WPARAM, LPARAM) {
-  host::TrayState& tray = host::Tray();
+  tray::TrayState& tray = tray::Tray();
   // The new notification area starts empty. Every top-level window hears the broadcast; the
   // icon's owner alone adds it back, so it is added once.
   if (tray.shown && tray.record.hWnd == hwnd()) tray.Notify(NIM_ADD);
   return 0;
-}
-
-void CALLBACK CBaseDHtmlPgDlg::OnBalloonTimer(HWND hwnd, UINT, UINT_PTR, DWORD) {
-  host::TrayState& tray = host::Tray();
-  auto remaining = static_cast<std::int32_t>(tray.record.uTimeout);
-  const bool run_out = tray::BalloonTick(remaining);
-  tray.record.uTimeout = static_cast<UINT>(remaining);
-  if (!run_out) return;
-  // The balloon flag goes with the empty text whatever a ShowTray meanwhile left in the flags:
-  // a modification without it leaves the balloon on the screen.
-  tray.record.uFlags |= NIF_INFO;
-  tray.record.szInfo[0] = L'\0';
-  if (tray.shown) tray.Notify(NIM_MODIFY);
-  ::KillTimer(hwnd, kBalloonTimer);
-  if (tray.balloon_window == hwnd) tray.balloon_window = nullptr;
 }
 
 LRESULT CBaseDHtmlPgDlg::OnPageMessage(WPARAM wparam, LPARAM lparam) {

@@ -1,4 +1,4 @@
-#include "network/tray_rules.h"
+#include "tray/tray_rules.h"
 
 #include <gtest/gtest.h>
 

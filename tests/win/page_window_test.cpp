@@ -321,10 +321,10 @@ TEST_F(PageWindowTest, UserMessagesRunTheCallbackInThePage) {
 TEST_F(PageWindowTest, TrayLeftClickShowsTheWindowAndTheNewestWindowOwnsTheRecord) {
   Window first;
   Window second;
-  EXPECT_EQ(host::Tray().record.hWnd, second.dialog.hwnd());
-  EXPECT_EQ(host::Tray().record.uCallbackMessage, WM_TRAY_NOTIFY);
+  EXPECT_EQ(tray::Tray().record.hWnd, second.dialog.hwnd());
+  EXPECT_EQ(tray::Tray().record.uCallbackMessage, WM_TRAY_NOTIFY);
   // The record of the platform's version 3, with the item's GUID and without the balloon icon.
-  EXPECT_EQ(host::Tray().record.cbSize, sizeof(void*) == 4 ? 952u : 968u);
+  EXPECT_EQ(tray::Tray().record.cbSize, sizeof(void*) == 4 ? 952u : 968u);
   // A right click without a tray menu does nothing: the window stays minimised and in the
   // background.
   ::ShowWindow(first.dialog.hwnd(), SW_SHOW);

@@ -15,7 +15,7 @@
 #include "framework/owner.h"
 #include "host/process_objects.h"
 #include "host/scripted_page_dialog.h"
-#include "network/tray_services.h"
+#include "tray/tray_services.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ struct Window {
 
 // Records every notification-area call with what the record held at the time, and passes it
 // on to the shell, while it lives.
-class RecordingShell final : public host::NotifyIconShell {
+class RecordingShell final : public tray::NotifyIconShell {
  public:
   struct Call {
     DWORD message;
@@ -78,10 +78,10 @@ class RecordingShell final : public host::NotifyIconShell {
       return message == o.message && flags == o.flags && info == o.info;
     }
   };
-  RecordingShell() : previous_(host::Tray().shell) { host::Tray().shell = this; }
+  RecordingShell() : previous_(tray::Tray().shell) { tray::Tray().shell = this; }
   RecordingShell(const RecordingShell&) = delete;
   RecordingShell& operator=(const RecordingShell&) = delete;
-  ~RecordingShell() { host::Tray().shell = previous_; }
+  ~RecordingShell() { tray::Tray().shell = previous_; }
 
   BOOL Notify(DWORD message, const NOTIFYICONDATAW& record) override {
     calls.push_back({message, record.uFlags, record.szInfo});
@@ -92,7 +92,7 @@ class RecordingShell final : public host::NotifyIconShell {
   std::vector<NOTIFYICONDATAW> records;
 
  private:
-  host::NotifyIconShell* previous_;
+  tray::NotifyIconShell* previous_;
 };
 
 void PrintTo(const RecordingShell::Call& c, std::ostream* os) {
@@ -108,7 +108,7 @@ class TrayTest : public ::testing::Test {
     ASSERT_NE(::FindWindowW(L"Shell_TrayWnd", nullptr), nullptr) << "no notification area";
   }
   void TearDown() override {
-    host::TrayState& tray = host::Tray();
+    tray::TrayState& tray = tray::Tray();
     tray.Remove();
     tray.menu.reset();
     tray.record = NOTIFYICONDATAW{};
@@ -133,7 +133,7 @@ TEST_F(TrayTest, ShowTrayFromThePageAddsTheIconWithTooltipAndMenu) {
                                         nullptr, nullptr),
             S_OK);
 
-  const host::TrayState& tray = host::Tray();
+  const tray::TrayState& tray = tray::Tray();
   EXPECT_TRUE(tray.shown);
   EXPECT_TRUE(HasIcon(w.hwnd()));
   EXPECT_EQ(tray.record.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
@@ -144,11 +144,11 @@ TEST_F(TrayTest, ShowTrayFromThePageAddsTheIconWithTooltipAndMenu) {
 TEST_F(TrayTest, ASecondShowTrayUpdatesTheIconAndDestroysTheEarlierMenu) {
   Window w;
   services::ShowTray(w.dialog, Bstr(L"First").get(), L"Open,1,Quit,2");
-  const HMENU first_menu = host::Tray().menu.get();
+  const HMENU first_menu = tray::Tray().menu.get();
   ASSERT_TRUE(::IsMenu(first_menu));
   services::ShowTray(w.dialog, Bstr(L"Second").get(), L"name,5,extra");
 
-  const host::TrayState& tray = host::Tray();
+  const tray::TrayState& tray = tray::Tray();
   EXPECT_TRUE(HasIcon(w.hwnd()));
   EXPECT_STREQ(tray.record.szTip, L"Second");
   EXPECT_EQ(ItemsOf(tray.menu.get()), (std::vector<Item>{{L"name", 5}}));
@@ -165,7 +165,7 @@ TEST_F(TrayTest, TextsAreCutToTheirFields) {
   const std::wstring long_text(300, L'x');
   services::ShowTray(w.dialog, Bstr(long_text).get(), L"");
   services::ShowTip(w.dialog, Bstr(long_text).get(), Bstr(long_text).get(), 1000);
-  const NOTIFYICONDATAW& record = host::Tray().record;
+  const NOTIFYICONDATAW& record = tray::Tray().record;
   EXPECT_EQ(std::wstring(record.szTip), long_text.substr(0, 127));
   EXPECT_EQ(std::wstring(record.szInfo), long_text.substr(0, 255));
   EXPECT_EQ(std::wstring(record.szInfoTitle), long_text.substr(0, 63));
@@ -174,7 +174,7 @@ TEST_F(TrayTest, TextsAreCutToTheirFields) {
 TEST_F(TrayTest, ShowTipBeforeShowTrayAddsTheIconWithoutTooltipOrMenu) {
   Window w;
   services::ShowTip(w.dialog, Bstr(L"Title").get(), Bstr(L"Text").get(), 3000);
-  const host::TrayState& tray = host::Tray();
+  const tray::TrayState& tray = tray::Tray();
   EXPECT_TRUE(HasIcon(w.hwnd()));
   EXPECT_EQ(tray.record.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO));
   EXPECT_STREQ(tray.record.szTip, L"");
@@ -194,7 +194,7 @@ TEST_F(TrayTest, TheBalloonGoesAwayWhenItsTimeHasRunOut) {
   Window w;
   services::ShowTray(w.dialog, Bstr(L"tip").get(), L"");
   services::ShowTip(w.dialog, Bstr(L"Title").get(), Bstr(L"Text").get(), 250);
-  const NOTIFYICONDATAW& record = host::Tray().record;
+  const NOTIFYICONDATAW& record = tray::Tray().record;
   for (int i = 0; i < 100 && record.szInfo[0] != L'\0'; ++i) fixtures::PumpMessagesFor(50);
   EXPECT_STREQ(record.szInfo, L"");
   EXPECT_EQ(static_cast<int>(record.uTimeout), -50);  // three ticks: 250, 150, 50
@@ -206,7 +206,7 @@ TEST_F(TrayTest, TheBalloonGoesAwayWhenItsTimeHasRunOut) {
 // Pumps messages until the balloon countdown has ended (at most five seconds), then a while
 // longer, so a second countdown left running would tick on.
 void RunCountdownOut() {
-  for (int i = 0; i < 100 && host::Tray().record.szInfo[0] != L'\0'; ++i) {
+  for (int i = 0; i < 100 && tray::Tray().record.szInfo[0] != L'\0'; ++i) {
     fixtures::PumpMessagesFor(50);
   }
   fixtures::PumpMessagesFor(400);
@@ -253,7 +253,7 @@ TEST_F(TrayTest, TheShellSeesEachAddModifyAndDeleteWithItsFlags) {
          balloon(w, L"One", 300);
          balloon(other, L"Two", 300);
          RunCountdownOut();
-         EXPECT_EQ(static_cast<int>(host::Tray().record.uTimeout), 0);  // 300, 200, 100
+         EXPECT_EQ(static_cast<int>(tray::Tray().record.uTimeout), 0);  // 300, 200, 100
          EXPECT_FALSE(::KillTimer(w.hwnd(), kBalloonTimer));
          EXPECT_FALSE(::KillTimer(other.hwnd(), kBalloonTimer));
        },
@@ -273,7 +273,7 @@ TEST_F(TrayTest, TheShellSeesEachAddModifyAndDeleteWithItsFlags) {
       Window first;
       Window newest;
       // The newest window owns the record until the icon is shown.
-      ASSERT_EQ(host::Tray().record.hWnd, newest.hwnd());
+      ASSERT_EQ(tray::Tray().record.hWnd, newest.hwnd());
       RecordingShell shell;
       c.act(newest, first);
       EXPECT_EQ(shell.calls, c.calls);
@@ -283,7 +283,7 @@ TEST_F(TrayTest, TheShellSeesEachAddModifyAndDeleteWithItsFlags) {
         EXPECT_EQ(record.uID, 0u);
         EXPECT_EQ(record.uCallbackMessage, WM_TRAY_NOTIFY);
         EXPECT_NE(record.hIcon, nullptr);
-        EXPECT_EQ(record.hIcon, host::Tray().window_icon);
+        EXPECT_EQ(record.hIcon, tray::Tray().window_icon);
       }
     }
     TearDown();
@@ -338,7 +338,7 @@ TEST_F(TrayTest, AMenuChoiceReachesThePageAfterTheMenuClosed) {
   EXPECT_TRUE(w.browser->scripts.empty());
   for (int i = 0; i < 50 && w.browser->scripts.empty(); ++i) fixtures::PumpMessagesFor(20);
   EXPECT_EQ(w.browser->scripts, std::vector<std::wstring>{L"UI.onUserMessage(2, 0);"});
-  EXPECT_TRUE(host::Tray().menu);  // the menu stays for the next click
+  EXPECT_TRUE(tray::Tray().menu);  // the menu stays for the next click
 }
 
 // The page's script runs on inside the menu loop; here it sets up a new tray menu while the
@@ -352,22 +352,22 @@ void CALLBACK ReplaceTrayMenu(HWND, UINT, UINT_PTR timer, DWORD) {
 TEST_F(TrayTest, AMenuReplacedWhileOpenStillDeliversItsChoice) {
   Window w;
   services::ShowTray(w.dialog, Bstr(L"tip").get(), L"Open,1,Quit,2");
-  const HMENU open_menu = host::Tray().menu.get();
+  const HMENU open_menu = tray::Tray().menu.get();
   g_replacing_window = &w.dialog;
   ASSERT_NE(::SetTimer(nullptr, 0, 50, &ReplaceTrayMenu), 0u);
   fixtures::PopupMenuPicker picker(0, 5000, 500);
   ::SendMessageW(w.hwnd(), WM_TRAY_NOTIFY, 0, WM_RBUTTONDOWN);
   EXPECT_EQ(picker.Finish(), (std::vector<std::wstring>{L"Open", L"Quit"}));
-  EXPECT_STREQ(host::Tray().record.szTip, L"later");  // the replacement happened meanwhile
+  EXPECT_STREQ(tray::Tray().record.szTip, L"later");  // the replacement happened meanwhile
   for (int i = 0; i < 50 && w.browser->scripts.empty(); ++i) fixtures::PumpMessagesFor(20);
   EXPECT_EQ(w.browser->scripts, std::vector<std::wstring>{L"UI.onUserMessage(1, 0);"});
   // The closed menu is gone; the new one stays.
   EXPECT_FALSE(::IsMenu(open_menu));
-  EXPECT_EQ(ItemsOf(host::Tray().menu.get()), (std::vector<Item>{{L"Exit", 9}}));
+  EXPECT_EQ(ItemsOf(tray::Tray().menu.get()), (std::vector<Item>{{L"Exit", 9}}));
 }
 
 TEST_F(TrayTest, TheRecordFollowsTheNewestWindowUntilTheIconIsShown) {
-  const host::TrayState& tray = host::Tray();
+  const tray::TrayState& tray = tray::Tray();
   Window first;
   services::ShowTray(first.dialog, Bstr(L"tip").get(), L"Open,1");
   Window second;
@@ -395,7 +395,7 @@ TEST_F(TrayTest, TheShellsRestartMessageAddsAShownIconAgain) {
   services::ShowTray(owner.dialog, Bstr(L"tip").get(), L"Open,1");
   Window other;
   // A restarted shell has lost the icon.
-  NOTIFYICONDATAW lost = host::Tray().record;
+  NOTIFYICONDATAW lost = tray::Tray().record;
   ASSERT_TRUE(::Shell_NotifyIconW(NIM_DELETE, &lost));
   ::SendMessageW(other.hwnd(), taskbar_created, 0, 0);
   EXPECT_FALSE(HasIcon(owner.hwnd()));  // only the icon's owner adds it

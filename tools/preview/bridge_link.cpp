@@ -349,7 +349,7 @@ void BridgeLink::HandleLine(const Fields& fields) {
     Answer(id, answer);
   } else if (kind == L"tray") {
     Fields answer{L"ok"};
-    HMENU menu = host::Tray().menu.get();
+    HMENU menu = tray::Tray().menu.get();
     const int count = menu ? ::GetMenuItemCount(menu) : 0;
     for (int i = 0; i < count; ++i) {
       wchar_t text[256] = L"";

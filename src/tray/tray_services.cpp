@@ -1,11 +1,11 @@
-#include "network/tray_services.h"
+#include "tray/tray_services.h"
 
 #include <shellapi.h>
 
 #include "framework/text.h"
-#include "host/process_objects.h"
-#include "host/scripted_page_dialog.h"
-#include "network/tray_rules.h"
+#include "framework/html_dialog.h"
+#include "tray/tray_icon.h"
+#include "tray/tray_rules.h"
 
 namespace services {
 namespace {
@@ -37,16 +37,16 @@ fx::UniqueMenu BuildMenu(const std::wstring& description) {
 
 }  // namespace
 
-void ShowTray(CBaseDHtmlPgDlg&, BSTR tip, const std::wstring& menu) {
-  host::TrayState& tray = host::Tray();
+void ShowTray(fx::CallingWindow&, BSTR tip, const std::wstring& menu) {
+  tray::TrayState& tray = tray::Tray();
   tray.menu = BuildMenu(menu);
   tray.record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   CopyToField(tray.record.szTip, TextOf(tip));
   tray.AddOrModify();
 }
 
-void ShowTip(CBaseDHtmlPgDlg& window, BSTR title, BSTR text, int timeout_ms) {
-  host::TrayState& tray = host::Tray();
+void ShowTip(fx::CallingWindow& window, BSTR title, BSTR text, int timeout_ms) {
+  tray::TrayState& tray = tray::Tray();
   tray.record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO;
   tray.record.uTimeout = static_cast<UINT>(timeout_ms);
   tray.record.dwInfoFlags = NIIF_INFO;
@@ -60,11 +60,11 @@ void ShowTip(CBaseDHtmlPgDlg& window, BSTR title, BSTR text, int timeout_ms) {
   }
   tray.balloon_window = nullptr;
   if (::SetTimer(window.hwnd(), kBalloonTimer, tray::kBalloonTickMs,
-                 &CBaseDHtmlPgDlg::OnBalloonTimer)) {
+                 &tray::OnBalloonTimer)) {
     tray.balloon_window = window.hwnd();
   }
 }
 
-void FreeTray(CBaseDHtmlPgDlg&) { host::Tray().Remove(); }
+void FreeTray(fx::CallingWindow&) { tray::Tray().Remove(); }
 
 }  // namespace services

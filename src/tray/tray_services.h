@@ -8,18 +8,18 @@
 
 #include <string>
 
-class CBaseDHtmlPgDlg;
+#include "framework/calling_window.h"
 
 namespace services {
 
 // Shows the tray icon (or changes the shown one) with the tooltip (passed through unchanged; a
 // null string counts as empty) and a new tray menu built from the description
 // ("name,id,name,id..."). A menu from an earlier call is destroyed.
-void ShowTray(CBaseDHtmlPgDlg& window, BSTR tip, const std::wstring& menu);
+void ShowTray(fx::CallingWindow& window, BSTR tip, const std::wstring& menu);
 // Shows a balloon tip at the tray icon, adding the icon if needed, and starts the calling
 // window's timer that takes the balloon away after timeout_ms milliseconds.
-void ShowTip(CBaseDHtmlPgDlg& window, BSTR title, BSTR text, int timeout_ms);
+void ShowTip(fx::CallingWindow& window, BSTR title, BSTR text, int timeout_ms);
 // Removes the tray icon if it is shown; the menu and the record stay for a later ShowTray.
-void FreeTray(CBaseDHtmlPgDlg& window);
+void FreeTray(fx::CallingWindow& window);
 
 }  // namespace services
