@@ -147,6 +147,7 @@ LRESULT CALLBACK Dialog::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPAR
   if (!self) return ::DefWindowProcW(hwnd, message, wparam, lparam);
   const CurrentMessage outer = self->current_;
   self->current_ = {message, wparam, lparam};
+  ++self->handler_depth_;
   LRESULT result = 0;
   try {
     result = self->Handle(message, wparam, lparam);
@@ -161,6 +162,8 @@ LRESULT CALLBACK Dialog::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPAR
     self->hwnd_ = nullptr;
     self->OnWindowGone();
   }
+  // The last touch of the object: whoever frees it waits for this.
+  --self->handler_depth_;
   return result;
 }
 

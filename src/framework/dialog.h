@@ -29,6 +29,10 @@ class Dialog {
   HWND parent() const noexcept { return parent_; }
   // True while DoModal's loop runs for this dialog.
   bool in_modal_loop() const noexcept { return in_modal_loop_; }
+  // True while the window procedure handles a message of this dialog's window: a handler may
+  // run a nested message loop in which its window goes, and the object must stay until the
+  // handler has returned.
+  bool in_handler() const noexcept { return handler_depth_ > 0; }
   void EndModal(INT_PTR code);
 
   static const MessageTable kMessages;  // empty: the end of every chain
@@ -66,6 +70,7 @@ class Dialog {
   WNDPROC original_proc_ = nullptr;
   bool in_modal_loop_ = false;
   CurrentMessage current_{};
+  int handler_depth_ = 0;
 };
 
 }  // namespace fx

@@ -114,7 +114,7 @@ LRESULT HtmlDialog::OnDestroy(WPARAM, LPARAM) {
   // control out from under itself, so then it is only disconnected here.
   if (browser_alive_) {
     browser_alive_ = false;
-    if (busy()) {
+    if (browser_busy()) {
       browser_->Disconnect();
       browser_teardown_pending_ = true;
     } else {

@@ -2,7 +2,7 @@
 // area when it initialises, navigates to its URL, hands its own dispatch object out as the
 // page's external object once enabled and allowed, and receives document completions.
 // A window created with set_auto_delete frees its object some time after the window is gone,
-// once no call of or into its browser runs. While page windows exist, every message loop of
+// once no call of or into its browser and no handler of its messages runs. While page windows exist, every message loop of
 // the thread offers keys aimed at a page's browser to that browser first. UI thread only.
 #pragma once
 
@@ -78,7 +78,10 @@ class HtmlDialog : public Dialog, public DispatchTarget, protected BrowserHost {
   void OnBrowserDocumentComplete(IDispatch* frame, const std::wstring& url) override;
   // True while page script calls this object or a call of the browser's (a script run, a key,
   // a document completion) is on the stack: the browser must not be released now.
-  bool busy() const { return in_script_call() || browser_calls_ > 0; }
+  bool browser_busy() const { return in_script_call() || browser_calls_ > 0; }
+  // True while the browser is busy or a handler of this window's messages is on the stack: the
+  // object must not be freed now.
+  bool busy() const { return browser_busy() || in_handler(); }
   static void CALLBACK ReapTimer(HWND, UINT, UINT_PTR, DWORD);
   static LRESULT CALLBACK KeyFilter(int code, WPARAM wparam, LPARAM lparam);
 

@@ -40,6 +40,11 @@ bool CBaseRegKey::Open(const std::wstring& path) {
         ::RegCreateKeyExW(root, sub_key.c_str(), 0, nullptr /* class */, REG_OPTION_NON_VOLATILE,
                           kKeyAccess, nullptr /* security */, key.put(), nullptr /* disposition */);
   }
+  if (status == ERROR_ACCESS_DENIED) {
+    // A standard user may read the machine's keys but not write them: such a key still reads
+    // as it is, and the platform refuses every write through the handle.
+    status = ::RegOpenKeyExW(root, sub_key.c_str(), 0, KEY_READ, key.put());
+  }
   if (status != ERROR_SUCCESS) return false;
   m_hKey = std::move(key);
   m_bOpen = true;

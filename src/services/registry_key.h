@@ -17,8 +17,10 @@ HKEY RootKeyFromName(std::wstring_view name);
 class CBaseRegKey {
  public:
   // Opens the key of path with KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, creating it and
-  // its missing parents when it cannot be opened. Returns false for an unknown root name or a
-  // key that can be neither opened nor created; then no key is held.
+  // its missing parents when it cannot be opened. A key whose write access is refused (a
+  // standard user's view of the machine's keys) is opened for reading only: it reads as usual
+  // and every write to it fails. Returns false for an unknown root name or a key that can be
+  // neither opened nor created nor read; then no key is held.
   bool Open(const std::wstring& path);
 
   // The page services read strings of at most 511 characters and a NUL.
@@ -34,7 +36,7 @@ class CBaseRegKey {
   bool QueryDword(const std::wstring& name, DWORD& number) const;
 
   // Write REG_SZ (the characters and a NUL) and REG_DWORD values; false when no key is open
-  // or the platform refuses the write.
+  // or the platform refuses the write (always for a key opened for reading only).
   bool SetString(const std::wstring& name, const std::wstring& text) const;
   bool SetDword(const std::wstring& name, DWORD number) const;
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "fixtures/registry_value.h"
 #include "framework/owner.h"
 #include "host/scripted_page_dialog.h"
 
@@ -148,6 +149,32 @@ TEST_F(ConfigServicesTest, RegistryFailuresGiveEmptyFalseAndZero) {
   EXPECT_EQ(services::RegReadInt(window_, key_path_, L"missing"), 0);
   EXPECT_EQ(services::RegReadInt(window_, key_path_, L"text"), 0);
   EXPECT_EQ(services::RegReadInt(window_, short_root, L"text"), 0);
+}
+
+// A standard user meets the machine's keys like this: read, but never written.
+TEST_F(ConfigServicesTest, AKeyThatMayOnlyBeReadReadsAsUsualAndRefusesEveryWrite) {
+  ASSERT_TRUE(services::RegWriteString(window_, key_path_, L"s", L"stored"));
+  ASSERT_TRUE(services::RegWriteInt(window_, key_path_, L"n", 42));
+  {
+    fixtures::ReadOnlyKey read_only(HKEY_CURRENT_USER, sub_key_.c_str());
+    ASSERT_TRUE(read_only.applied());
+    fx::UniqueKey probe;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, sub_key_.c_str(), 0, KEY_SET_VALUE, probe.put()),
+              ERROR_ACCESS_DENIED);
+
+    EXPECT_EQ(services::RegReadString(window_, key_path_, L"s"), L"stored");
+    EXPECT_EQ(services::RegReadInt(window_, key_path_, L"n"), 42);
+    EXPECT_FALSE(services::RegWriteString(window_, key_path_, L"s", L"changed"));
+    EXPECT_FALSE(services::RegWriteString(window_, key_path_, L"new", L"x"));
+    EXPECT_FALSE(services::RegWriteInt(window_, key_path_, L"n", 7));
+  }
+  EXPECT_EQ(services::RegReadString(window_, key_path_, L"s"), L"stored");
+  EXPECT_EQ(services::RegReadInt(window_, key_path_, L"n"), 42);
+  fx::UniqueKey key;
+  ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, sub_key_.c_str(), 0, KEY_READ, key.put()),
+            ERROR_SUCCESS);
+  EXPECT_EQ(::RegQueryValueExW(key.get(), L"new", nullptr, nullptr, nullptr, nullptr),
+            ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace

@@ -109,10 +109,29 @@ Counts Measure() {
 // Growth allowed after the warm-up round.
 constexpr long kAllowance = 8;
 
+// 32-bit Wine publishes no GDI handle table: that figure alone may be missing, and then in
+// every measure.
+#ifdef _WIN64
+constexpr bool kGdiMayBeUncountable = false;
+#else
+constexpr bool kGdiMayBeUncountable = true;
+#endif
+
+// A figure that could not be counted reads -1; a difference with it in would pass as a loss.
+void ExpectGrowthAtMost(const char* what, long before, long after, long allowance,
+                        bool may_be_uncountable = false) {
+  if (before < 0 || after < 0) {
+    EXPECT_TRUE(may_be_uncountable && before < 0 && after < 0)
+        << what << " could not be counted: " << before << " -> " << after;
+    return;
+  }
+  EXPECT_LE(after - before, allowance) << what << ": " << before << " -> " << after;
+}
+
 void ExpectNoGrowth(const Counts& before, const Counts& after, long gdi_allowance = kAllowance) {
-  EXPECT_LE(after.handles - before.handles, kAllowance) << before.handles << " -> " << after.handles;
-  EXPECT_LE(after.gdi - before.gdi, gdi_allowance) << before.gdi << " -> " << after.gdi;
-  EXPECT_LE(after.user - before.user, kAllowance) << before.user << " -> " << after.user;
+  ExpectGrowthAtMost("handles", before.handles, after.handles, kAllowance);
+  ExpectGrowthAtMost("GDI objects", before.gdi, after.gdi, gdi_allowance, kGdiMayBeUncountable);
+  ExpectGrowthAtMost("USER objects", before.user, after.user, kAllowance);
 }
 
 TEST(LeakCounters, SeeWhatTheProcessHolds) {

@@ -15,6 +15,7 @@
 #include "host/process_objects.h"
 #include "main_window/main_window.h"
 #include "report/report_sender.h"
+#include "report/report_services.h"
 #include "report/report_settings.h"
 
 namespace {
@@ -90,6 +91,19 @@ TEST_F(MainWindowTest, EveryConstructionSetsTheReportValuesAgain) {
   EXPECT_NE(dynamic_cast<CCorvane*>(fx::HtmlDialog::FromHandle(child)), nullptr);
   ::DestroyWindow(child);
   fixtures::PumpMessagesFor(100);
+}
+
+// A standard user may read the machine's keys but not write them.
+TEST_F(MainWindowTest, TheIdentityIsReadFromAnEntryThatMayOnlyBeRead) {
+  StoreUninstallValue(L"DisplayVersion", L"3.1.4");
+  StoreUninstallValue(L"SourceID", L"ch_27");
+  fixtures::ReadOnlyKey read_only(HKEY_LOCAL_MACHINE, kUninstallKey);
+  ASSERT_TRUE(read_only.applied());
+  report::InitReport(report::TheReportSettings(), L"9.9", L"x", L"UA-0", L"http://e/report", true);
+
+  CCorvane window(L"page.html", L".container", nullptr);
+  EXPECT_EQ(services::GetVersion(window), L"3.1.4");
+  EXPECT_EQ(services::GetSourceID(window), L"27");
 }
 
 std::shared_ptr<TestElement> Container(RECT rect) {

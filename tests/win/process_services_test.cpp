@@ -7,10 +7,10 @@
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "fixtures/import_patch.h"
 #include "fixtures/message_box_watcher.h"
 #include "framework/owner.h"
 #include "host/scripted_page_dialog.h"
@@ -192,49 +192,6 @@ TEST_F(ProcessServicesTest, ProgramLocationAndCommandLine) {
   EXPECT_NE(services::GetCommandLine(window_).find(L"process_services_test"), std::wstring::npos);
 }
 
-// Points one import of this program at a replacement while the object lives, so a test sees
-// what a service passes to a call whose effect Wine does not show.
-class ImportPatch {
- public:
-  ImportPatch(const char* name, const void* replacement) {
-    auto* base = reinterpret_cast<BYTE*>(::GetModuleHandleW(nullptr));
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
-    const auto& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-         d->Name && !slot_; ++d) {
-      auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->OriginalFirstThunk);
-      auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
-      for (; names->u1.AddressOfData; ++names, ++slots) {
-        if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-        const auto* entry = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-        if (std::strcmp(reinterpret_cast<const char*>(entry->Name), name) == 0) {
-          slot_ = &slots->u1.Function;
-          original_ = *slot_;
-          Write(reinterpret_cast<ULONG_PTR>(replacement));
-          break;
-        }
-      }
-    }
-  }
-  ImportPatch(const ImportPatch&) = delete;
-  ImportPatch& operator=(const ImportPatch&) = delete;
-  ~ImportPatch() {
-    if (slot_) Write(original_);
-  }
-  bool patched() const { return slot_ != nullptr; }
-
- private:
-  void Write(ULONG_PTR value) {
-    DWORD was = 0;
-    ::VirtualProtect(slot_, sizeof(*slot_), PAGE_READWRITE, &was);
-    *slot_ = value;
-    ::VirtualProtect(slot_, sizeof(*slot_), was, &was);
-  }
-  decltype(IMAGE_THUNK_DATA{}.u1.Function)* slot_ = nullptr;
-  ULONG_PTR original_ = 0;
-};
-
 struct TrimCall {
   DWORD process_id;
   SIZE_T minimum;
@@ -250,7 +207,7 @@ BOOL WINAPI RecordTrim(HANDLE process, SIZE_T minimum, SIZE_T maximum) {
 TEST_F(ProcessServicesTest, SetProcessWorkingSetSizeAsksToTrimThisProcessAsFarAsPossible) {
   g_trims.clear();
   {
-    ImportPatch patch("SetProcessWorkingSetSize", reinterpret_cast<const void*>(&RecordTrim));
+    fixtures::ImportPatch patch("SetProcessWorkingSetSize", reinterpret_cast<const void*>(&RecordTrim));
     ASSERT_TRUE(patch.patched());
     services::SetProcessWorkingSetSize(window_);
   }

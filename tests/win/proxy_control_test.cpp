@@ -1,13 +1,16 @@
 // System proxy control: the exact option lists through a recorder in place of the two WinInet
 // calls, and the main window's methods against Wine's real WinInet in the throwaway prefix.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <cwchar>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fixtures/import_patch.h"
 #include "fixtures/message_box_watcher.h"
 #include "framework/application.h"
 #include "framework/owner.h"
@@ -57,6 +60,36 @@ wchar_t* GlobalText(const wchar_t* text) {
   return copy;
 }
 
+// What the code under test gives back with GlobalFree while a StringReturns exists. The blocks
+// are not freed meanwhile, so an address cannot come back from an unrelated allocation.
+std::vector<void*> g_returned;
+HGLOBAL WINAPI RecordReturn(HGLOBAL block) {
+  g_returned.push_back(block);
+  return nullptr;
+}
+
+// Watches the strings a query hands out come back: GlobalFree of this program records instead
+// of freeing; the recorded blocks are freed when the object goes.
+class StringReturns {
+ public:
+  StringReturns() {
+    g_returned.clear();
+    patch_.emplace("GlobalFree", reinterpret_cast<const void*>(&RecordReturn));
+  }
+  StringReturns(const StringReturns&) = delete;
+  StringReturns& operator=(const StringReturns&) = delete;
+  ~StringReturns() {
+    patch_.reset();
+    for (void* block : g_returned) ::GlobalFree(block);
+    g_returned.clear();
+  }
+  bool watching() const { return patch_->patched(); }
+  const std::vector<void*>& returned() const { return g_returned; }
+
+ private:
+  std::optional<fixtures::ImportPatch> patch_;
+};
+
 // Records every call; answers a query with the configured options.
 class RecordingOptions final : public network::InternetOptions {
  public:
@@ -77,13 +110,13 @@ class RecordingOptions final : public network::InternetOptions {
           o.Value.dwValue = 0;
           break;
         case INTERNET_PER_CONN_AUTOCONFIG_URL:
-          o.Value.pszValue = GlobalText(url);
+          o.Value.pszValue = HandOut(url);
           break;
         case INTERNET_PER_CONN_PROXY_BYPASS:
-          o.Value.pszValue = GlobalText(bypass);
+          o.Value.pszValue = HandOut(bypass);
           break;
         case INTERNET_PER_CONN_PROXY_SERVER:
-          o.Value.pszValue = GlobalText(server);
+          o.Value.pszValue = HandOut(server);
           break;
         default:
           break;
@@ -100,7 +133,15 @@ class RecordingOptions final : public network::InternetOptions {
     return TRUE;
   }
 
+  // A string of the answer, as the system allocates one for the caller to free.
+  wchar_t* HandOut(const wchar_t* text) {
+    wchar_t* copy = GlobalText(text);
+    if (copy) handed_out.push_back(copy);
+    return copy;
+  }
+
   std::vector<std::wstring> calls;
+  std::vector<void*> handed_out;
   DWORD query_error = 0;
   DWORD set_error = 0;
   DWORD flags = PROXY_TYPE_DIRECT;
@@ -170,11 +211,21 @@ TEST(ProxyControl, QueryReturnsTheFlagsWithTheLinesTheyImply) {
     api.url = c.url;
     api.bypass = L"<local>";
     api.server = L"127.0.0.1:8080";
+    std::string lines;
     std::wstring url = L"before";
     std::uint32_t flags = 77;
-    testing::internal::CaptureStdout();
-    const std::int32_t result = network::QueryProxyType(api, url, flags);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.lines);
+    std::int32_t result = 0;
+    {
+      StringReturns returns;
+      ASSERT_TRUE(returns.watching());
+      testing::internal::CaptureStdout();
+      result = network::QueryProxyType(api, url, flags);
+      lines = testing::internal::GetCapturedStdout();
+      // Every string of the answer comes back, once.
+      EXPECT_THAT(returns.returned(), testing::UnorderedElementsAreArray(api.handed_out));
+    }
+    EXPECT_EQ(api.handed_out.size(), c.url ? 3u : 2u);
+    EXPECT_EQ(lines, c.lines);
     EXPECT_EQ(result, static_cast<std::int32_t>(c.flags));
     EXPECT_EQ(flags, c.flags);
     EXPECT_EQ(url, c.kept_url);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/import_patch.h"
 #include "fixtures/loopback_socket.h"
 #include "fixtures/registry_value.h"
 #include "fixtures/report_workers.h"
@@ -510,33 +511,51 @@ TEST(ClientIdTest, TheMachineIdIsTheFirstAdapterAddressReversed) {
   EXPECT_EQ(services::GetClientID(window), expected);
 }
 
-// Sets a file's creation, last-access and last-write times (UTC).
-void SetFileTimes(const std::wstring& path, const SYSTEMTIME& created, const SYSTEMTIME& written) {
-  const fx::UniqueFile file(
-      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr));
-  ASSERT_TRUE(file);
-  FILETIME created_time;
-  FILETIME written_time;
-  ASSERT_TRUE(::SystemTimeToFileTime(&created, &created_time));
-  ASSERT_TRUE(::SystemTimeToFileTime(&written, &written_time));
-  ASSERT_TRUE(::SetFileTime(file.get(), &created_time, &written_time, &written_time));
+// Noon UTC of a day.
+FILETIME NoonOf(WORD year, WORD month, WORD day) {
+  const SYSTEMTIME noon{year, month, 0, day, 12, 0, 0, 0};
+  FILETIME time{};
+  ::SystemTimeToFileTime(&noon, &time);
+  return time;
+}
+
+// Wine cannot set a file's creation time (it reports another time in its place), so the file's
+// times come from this stand-in for GetFileTime: three different days, so that reading any time
+// but the creation time shows.
+int g_file_time_calls = 0;
+bool g_file_time_fails = false;
+BOOL WINAPI AnswerFileTimes(HANDLE, FILETIME* created, FILETIME* accessed, FILETIME* written) {
+  ++g_file_time_calls;
+  if (g_file_time_fails) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (created) *created = NoonOf(2008, 6, 15);
+  if (accessed) *accessed = NoonOf(2011, 3, 10);
+  if (written) *written = NoonOf(2015, 1, 20);
+  return TRUE;
+}
+
+// The creation date CreationDateOfFile gives for an existing file while GetFileTime answers
+// through AnswerFileTimes.
+std::wstring CreationDateWithFileTimes(const std::wstring& path, bool fails) {
+  g_file_time_calls = 0;
+  g_file_time_fails = fails;
+  const fixtures::ImportPatch patch("GetFileTime", reinterpret_cast<const void*>(&AnswerFileTimes));
+  EXPECT_TRUE(patch.patched());
+  std::wstring date = report::CreationDateOfFile(path);
+  EXPECT_EQ(g_file_time_calls, 1);
+  return date;
 }
 
 TEST(InstallDateTest, TheCreationDateInLocalTime) {
   wchar_t directory[MAX_PATH];
   ASSERT_NE(::GetTempPathW(MAX_PATH, directory), 0u);
   const std::wstring path = std::wstring(directory) + L"miravolt_report_install_date.tmp";
-  const SYSTEMTIME created{2008, 6, 0, 15, 12, 0, 0, 0};
-  const SYSTEMTIME written{2015, 1, 0, 20, 12, 0, 0, 0};
-  SetFileTimes(path, created, written);
-  // A file system without creation times of its own (Wine on Linux) reports another time in
-  // their place; the last-write time then stands in for the creation time too.
-  WIN32_FILE_ATTRIBUTE_DATA attributes{};
-  ASSERT_TRUE(::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &attributes));
-  SYSTEMTIME reported{};
-  ::FileTimeToSystemTime(&attributes.ftCreationTime, &reported);
-  if (reported.wYear != created.wYear) SetFileTimes(path, created, created);
-  const std::wstring date = report::CreationDateOfFile(path);
+  ASSERT_TRUE(fx::UniqueFile(
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)));
+  const std::wstring date = CreationDateWithFileTimes(path, false);
+  const std::wstring unreadable = CreationDateWithFileTimes(path, true);
   ::DeleteFileW(path.c_str());
 
   // Noon UTC is the same calendar day in every zone less than twelve hours from UTC.
@@ -547,6 +566,7 @@ TEST(InstallDateTest, TheCreationDateInLocalTime) {
   } else {
     EXPECT_EQ(date.substr(0, 8), L"2008-06-") << date;
   }
+  EXPECT_EQ(unreadable, L"1990-04-12");
 
   EXPECT_EQ(report::CreationDateOfFile(path), L"1990-04-12");
   EXPECT_EQ(report::CreationDateOfFile(L""), L"1990-04-12");
