@@ -19,7 +19,7 @@
 #include "host/process_objects.h"
 #include "host/scripted_page_dialog.h"
 #include "host/split_web.h"
-#include "network/tray_services.h"
+#include "tray/tray_services.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ class FreedWindowTest : public ::testing::Test {
  protected:
   void SetUp() override { browsers_before_ = TestBrowser::LiveCount(); }
   void TearDown() override {
-    host::TrayState& tray = host::Tray();
+    tray::TrayState& tray = tray::Tray();
     tray.Remove();
     tray.menu.reset();
     tray.record = NOTIFYICONDATAW{};
@@ -202,7 +202,7 @@ TEST_F(FreedWindowTest, AWindowClosedWhileItsTrayMenuIsOpenOutlivesTheMenu) {
   browser->elements = {Element(L"", L"container", {0, 0, 10, 10})};
   browser->Complete(L"file:///C:/P/page.html");
   services::ShowTray(*window, Bstr(L"tip").get(), L"Open,1,Quit,2");
-  ASSERT_EQ(host::Tray().record.hWnd, window->hwnd());
+  ASSERT_EQ(tray::Tray().record.hWnd, window->hwnd());
 
   g_closing_window = window->hwnd();
   ASSERT_NE(::SetTimer(nullptr, 0, 50, &CloseTheTrayOwner), 0u);
