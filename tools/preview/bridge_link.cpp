@@ -12,7 +12,7 @@
 
 #include "framework/owner.h"
 #include "framework/text.h"
-#include "host/process_objects.h"
+#include "tray/tray_icon.h"
 #include "preview/browser_chromium.h"
 
 namespace preview {
