@@ -4,7 +4,8 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # The 64-bit build runs under the 64-bit loader; the i686 build (the 32-bit tier) under the
-# 32-bit loader in QEMU's user-mode emulator. Each tier's folder of wine commands comes first on
+# 32-bit loader (natively where the kernel runs 32-bit programs, as here; see
+# scripts/wine32-bin). Each tier's folder of wine commands comes first on
 # PATH, so "wine", "wineboot" and "winepath" in every test mean that tier's loader whether or
 # not the 32-bit runtime is installed. Tests of the 32-bit tier are named "i686.*".
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
@@ -14,13 +15,20 @@ else()
   set(MIRAVOLT_WINE_BIN ${CMAKE_SOURCE_DIR}/scripts/wine32-bin)
   set(MIRAVOLT_TIER "i686.")
 endif()
-set(CMAKE_CROSSCOMPILING_EMULATOR ${MIRAVOLT_WINE_BIN}/wine)
+# Every Windows test program runs through one runner that keeps Wine's error lines in a log
+# (wine-logs/ in the build tree) and prints them, with the exit status, when a run fails.
+set(MIRAVOLT_WINE_RUN ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/fixtures/wine_run.py
+    --wine ${MIRAVOLT_WINE_BIN}/wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${MIRAVOLT_WINE_RUN})
+# What the runner ends with when every test of a run was skipped.
+set(MIRAVOLT_SKIP_EXIT_CODE 77)
 
 set(MIRAVOLT_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(MIRAVOLT_WINE_ENV
   "WINEPREFIX=${MIRAVOLT_WINEPREFIX}"
   "WINEDLLOVERRIDES=mscoree,mshtml="
   "WINEDEBUG=-all"
+  "MIRAVOLT_TEST_LOGS=${CMAKE_BINARY_DIR}/wine-logs"
   "PATH=${MIRAVOLT_WINE_BIN}:$ENV{PATH}")
 
 add_test(NAME ${MIRAVOLT_TIER}wine.prefix.boot
@@ -39,6 +47,12 @@ function(miravolt_wine_tests)
     FIXTURES_REQUIRED ${MIRAVOLT_TIER}wine ENVIRONMENT "${MIRAVOLT_WINE_ENV}" TIMEOUT 120)
 endfunction()
 
+# The runner's own verdicts, with a shell standing in for Wine.
+if(NOT MIRAVOLT_TIER)
+  add_test(NAME harness.wine_run
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/fixtures/wine_run_test.py)
+endif()
+
 include(GoogleTest)
 # A GoogleTest program cross-built for Windows; every TEST in its sources becomes one test.
 # The names of its tests are left in ${name}_tests, for properties of the whole program.
@@ -47,8 +61,11 @@ function(miravolt_wine_gtest name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} gtest gmock gtest_main)
   target_link_options(${name} PRIVATE -static)
+  # A run passes only with GoogleTest's passed line; a test that skips itself shows as skipped.
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${MIRAVOLT_WINE_RUN};--framework;gtest")
   if(MIRAVOLT_TIER)
-    # The 32-bit tier runs each program once as a whole: every start costs an emulated loader.
+    # The 32-bit tier runs each program once as a whole, which keeps the tier short.
     set(tests ${MIRAVOLT_TIER}win.${name})
     add_test(NAME ${tests} COMMAND ${name})
     miravolt_wine_tests(${tests})
@@ -57,6 +74,7 @@ function(miravolt_wine_gtest name)
     gtest_add_tests(TARGET ${name} SOURCES ${ARG_SOURCES} TEST_PREFIX "win." TEST_LIST tests)
     miravolt_wine_tests(${tests})
   endif()
+  set_tests_properties(${tests} PROPERTIES SKIP_RETURN_CODE ${MIRAVOLT_SKIP_EXIT_CODE})
   set(${name}_tests ${tests} PARENT_SCOPE)
 endfunction()
 
