@@ -30,8 +30,8 @@ if [[ "${1:-}" != --show ]]; then
   exit
 fi
 
-# This kernel runs 64-bit Windows programs only, so the demonstration uses the x86_64 build of
-# the same sources and its installer.
+# The demonstration uses the x86_64 build of the same sources and its installer, the build the
+# Windows tests run; the 32-bit deliverables go through the 32-bit test tier.
 build=build/win64
 work="$PWD/build/main"
 product=Miravolt

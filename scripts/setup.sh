@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build and the tests need, and any further packages named
 # as arguments (the benchmark drivers name theirs). With --i686 first it also installs what
-# the 32-bit tier runs on: the 32-bit Wine runtime and QEMU's user-mode emulator. Safe to run
+# the 32-bit tier runs on: the 32-bit Wine runtime, and QEMU's user-mode emulator for kernels
+# that cannot run 32-bit programs (scripts/wine32-bin uses it only there). Safe to run
 # again: on a ready machine it only checks and returns within seconds.
 set -euo pipefail
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds every target and runs every test tier in one CTest run:
-# the native unit tests and, inside one Xvfb, the Windows, script and end-to-end tests
-# under wine64, and the 32-bit tier (the i686 build under the 32-bit Wine loader).
+# the native unit tests, the Windows, script and end-to-end tests under wine64, and the 32-bit
+# tier (the i686 build under the 32-bit Wine loader). Each tier boots its own Wine prefixes
+# and X displays (one slot per test that may run at once), so no outer Xvfb is needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +21,7 @@ subdirs("win64")
 subdirs("i686")
 CTEST
 
-# Two at a time: the tiers have prefixes of their own, and the tests that share a program name
-# or an installation hold resource locks.
+# Two at a time: each tree boots two slots (MIRAVOLT_WINE_SLOTS), so two tests of one tier
+# never share a prefix or a display.
 cd build
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure --timeout 600 -j2 "$@"
+ctest --output-on-failure --timeout 600 -j2 "$@"

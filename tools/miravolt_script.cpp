@@ -22,10 +22,12 @@
 #include "host/page_window.h"
 #include "host/scripted_page_dialog.h"
 #include "main_window/main_window.h"
+#include "services/window_handle.h"
 
 namespace {
 
-// The host's own global functions: print(text) and pump(ms).
+// The host's own global functions: print(text), pump(ms) and hostWindow(). The window is set
+// once it exists; until then hostWindow() gives 0.
 class HostFunctions : public fx::DispatchTarget {
  public:
   static const fx::DispatchTable kDispatch;
@@ -58,13 +60,21 @@ class HostFunctions : public fx::DispatchTarget {
     }
   }
 
+  // The host's own page window, as the script interface passes window handles. A script finds
+  // itself by this rather than by its title, which every page window without a completed
+  // document shares with it.
+  int HostWindow() { return services::HandleToScript(window_); }
+  void set_window(HWND window) { window_ = window; }
+
  private:
   fx::DispatchObject dispatcher_{*this};
+  HWND window_ = nullptr;
 };
 
 const fx::DispatchEntry kHostEntries[] = {
     fx::Method<&HostFunctions::Print>(L"print"),
     fx::Method<&HostFunctions::Pump>(L"pump"),
+    fx::Method<&HostFunctions::HostWindow>(L"hostWindow"),
 };
 const fx::DispatchTable HostFunctions::kDispatch = fx::MakeDispatchTable(nullptr, kHostEntries);
 
@@ -124,6 +134,7 @@ int RunScriptFile(const fx::ScriptCommandLine& line) {
     g_host = nullptr;
     return 1;
   }
+  host.set_window(window->hwnd());
   auto* browser = static_cast<fx::ScriptBrowser*>(window->browser());
   const HRESULT hr = browser->engine().Execute(source);
   int code = 0;

@@ -2,35 +2,19 @@
 """The single-instance rule with the real client under Wine.
 
 usage: second_instance.py CLIENT_DIR FIXTURE_DIR
-CLIENT_DIR holds miravolt.exe with res/ beside it; FIXTURE_DIR holds titled_window.exe.
+CLIENT_DIR holds miravolt.exe with res/ beside it; FIXTURE_DIR holds titled_window.exe and
+program_window.exe.
 """
-import subprocess
 import sys
 import time
 
+import wine_process
 
-def wine(path, *args, **kw):
-    return subprocess.Popen(["wine", path] + list(args), stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, **kw)
+# Wine lets go of an ended program's mutex shortly after the program is gone.
+SETTLE_S = 1
 
-
-def wait_line(proc, timeout):
-    """The first line the process prints, or None after timeout seconds."""
-    end = time.time() + timeout
-    import selectors
-    sel = selectors.DefaultSelector()
-    sel.register(proc.stdout, selectors.EVENT_READ)
-    while time.time() < end:
-        if sel.select(timeout=0.2):
-            line = proc.stdout.readline()
-            return line.decode("utf-8", "replace").strip() if line else None
-    return None
-
-
-def stop(proc):
-    if proc.poll() is None:
-        proc.kill()
-    proc.wait(timeout=30)
+START_TIMEOUT_S = 60
+STEP_TIMEOUT_S = 30
 
 
 def main():
@@ -39,46 +23,55 @@ def main():
     titled = fixture_dir + "/titled_window.exe"
     failures = []
 
-    def second_start_restores(window, what):
+    def page_window_shown(what):
+        """Waits until the client shows its page window: before that it may still be starting."""
+        shown = wine_process.run(fixture_dir + "/program_window.exe", "miravolt.exe",
+                                 START_TIMEOUT_S, timeout=START_TIMEOUT_S + STEP_TIMEOUT_S)
+        if shown.returncode != 0:
+            failures.append("%s: the client showed no page window (%s)" % (what, shown.describe()))
+            return False
+        return True
+
+    def second_start_restores(started, window, what):
         """A start that must end at once (exit 0) and bring window back."""
-        if wait_line(window, 30) != "ready":
+        if window.read_line(STEP_TIMEOUT_S) != "ready":
             failures.append("%s: the titled window did not start" % what)
-        second = wine(client)
-        try:
-            second.wait(timeout=30)
-            if second.returncode != 0:
-                failures.append("%s: exit code %d" % (what, second.returncode))
-        except subprocess.TimeoutExpired:
+        second = started.start(client)
+        code = second.wait(STEP_TIMEOUT_S)
+        if code is None:
             failures.append("%s: the second start kept running" % what)
-        outcome = wait_line(window, 30)
+        elif code != 0:
+            failures.append("%s: exit code %d" % (what, code))
+        outcome = window.read_line(STEP_TIMEOUT_S)
         if outcome != "restored":
             failures.append("%s: the window titled Miravolt was not restored (%r)" % (what, outcome))
-        stop(second)
-        stop(window)
+        second.end()
+        window.end()
 
     # A running first instance and a minimised window titled "Miravolt": a second start brings
     # that window back and ends without a window of its own.
-    first = wine(client, cwd="/")
-    time.sleep(4)
-    if first.poll() is not None:
-        failures.append("the first instance ended on its own (exit %s)" % first.returncode)
-    second_start_restores(wine(titled, "Miravolt"), "running instance")
-    stop(first)
+    with wine_process.Processes() as started:
+        first = started.start(client, cwd="/")
+        if page_window_shown("first instance"):
+            if not first.running():
+                failures.append("the first instance ended on its own (exit %s)"
+                                % first.returncode)
+            second_start_restores(started, started.start(titled, "Miravolt"), "running instance")
 
     # The mutex held by another process and a hidden window titled "Miravolt".
-    time.sleep(1)
-    second_start_restores(wine(titled, "Miravolt", "Miravolt"), "held mutex")
+    time.sleep(SETTLE_S)
+    with wine_process.Processes() as started:
+        second_start_restores(started, started.start(titled, "Miravolt", "Miravolt"), "held mutex")
 
     # With no instance running, a window titled "Miravolt" does not stop a start.
-    time.sleep(1)
-    window = wine(titled, "Miravolt")
-    wait_line(window, 30)
-    alone = wine(client)
-    time.sleep(4)
-    if alone.poll() is not None:
-        failures.append("a start without a running instance ended (exit %s)" % alone.returncode)
-    stop(alone)
-    stop(window)
+    time.sleep(SETTLE_S)
+    with wine_process.Processes() as started:
+        window = started.start(titled, "Miravolt")
+        window.read_line(STEP_TIMEOUT_S)
+        alone = started.start(client)
+        if page_window_shown("start without a running instance") and not alone.running():
+            failures.append("a start without a running instance ended (exit %s)"
+                            % alone.returncode)
 
     for f in failures:
         print("FAILED: " + f)

@@ -6,8 +6,9 @@ Runs "miravolt-script APP_JS" under Wine and checks that every fact line comes o
 answer of the expected shape.
 """
 import re
-import subprocess
 import sys
+
+import wine_process
 
 # label, pattern of the answer
 FACTS = [
@@ -29,14 +30,14 @@ FACTS = [
 
 def main():
     host, app = sys.argv[1], sys.argv[2]
-    run = subprocess.run(["wine", host, app], capture_output=True, timeout=120)
-    out = run.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+    run = wine_process.run(host, app)
+    out = run.out
     sys.stdout.write(out)
-    sys.stdout.write(run.stderr.decode("utf-8", "replace"))
+    sys.stdout.write(run.err)
     lines = [l for l in out.splitlines() if not l.startswith("PROXY_TYPE_")]
     failures = []
     if run.returncode != 0:
-        failures.append("exit code %d" % run.returncode)
+        failures.append(run.describe())
     labels = [label for label, _ in FACTS]
     got = [l.split(": ", 1)[0] for l in lines]
     if got != labels:

@@ -8,8 +8,9 @@ elements index.html declares, against the real main window's methods.
 """
 import os
 import re
-import subprocess
 import sys
+
+import wine_process
 
 CHECKS = r"""
 var handlers = %(handlers)s;
@@ -74,11 +75,13 @@ def main():
     path = os.path.join(work, "start_page_logic.js")
     with open(path, "w", encoding="utf-8") as f:
         f.write(script)
-    run = subprocess.run(["wine", host, path], capture_output=True, timeout=120)
-    sys.stdout.write(run.stdout.decode("utf-8", "replace"))
-    sys.stdout.write(run.stderr.decode("utf-8", "replace"))
+    run = wine_process.run(host, path)
+    sys.stdout.write(run.out)
+    sys.stdout.write(run.err)
     if run.returncode != 0:
-        failures.append("the page logic run ended with exit code %d" % run.returncode)
+        failures.append("the page logic run: %s" % run.describe())
+    elif "all checks passed" not in run.out.splitlines():
+        failures.append("the page logic run ended before its checks were done")
     for f in failures:
         print("FAILED: " + f)
     return 1 if failures else 0

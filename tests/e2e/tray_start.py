@@ -5,8 +5,9 @@ usage: tray_start.py CLIENT_DIR FIXTURE_DIR
 CLIENT_DIR holds miravolt.exe with res/ beside it; FIXTURE_DIR holds client_probe.exe, which
 starts the client, reports its page window and then delivers the first tick of timer 1.
 """
-import subprocess
 import sys
+
+import wine_process
 
 # name, arguments, expected "start" line, expected "tick" line
 CASES = [
@@ -31,14 +32,11 @@ def main():
     probe = fixture_dir + "/client_probe.exe"
     failures = []
     for name, args, start, tick in CASES:
-        try:
-            run = subprocess.run(["wine", probe, client] + args, capture_output=True,
-                                 timeout=120)
-        except subprocess.TimeoutExpired as e:
-            failures.append("%s: the probe did not end in %d s; it printed %r"
-                            % (name, e.timeout, e.stdout))
+        run = wine_process.run(probe, client, *args, timeout=120)
+        if run.timed_out:
+            failures.append("%s: the probe did not end in time; it printed %r" % (name, run.out))
             continue
-        lines = run.stdout.decode("utf-8", "replace").replace("\r\n", "\n").splitlines()
+        lines = run.out.splitlines()
         print("%s: %s" % (name, " | ".join(lines)))
         if run.returncode != 0 or lines != [start, tick]:
             failures.append("%s: got %r, want %r" % (name, lines, [start, tick]))

@@ -29,8 +29,9 @@ check("system folder inside windows folder",
       external.GetSystemPath().indexOf(external.GetWindowsPath() + "\\"), 0);
 
 // The calling window.
-var self = external.FindWindowByName(external.GetCurrWindowText());
-check("finds a window by the calling window's title", self !== 0, true);
+var self = hostWindow();
+check("finds a window by the calling window's title",
+      external.FindWindowByName(external.GetCurrWindowText()) !== 0, true);
 check("visibility is a boolean", typeof external.IsWindowVisible(), "boolean");
 check("no such window", external.FindWindowByName("no window has this title 7f3e"), 0);
 

@@ -6,7 +6,9 @@ Directives in the test file's leading comment lines:
   // exit: N                   expected exit code (default 0)
   // stdout: REGEX             a line of standard output must match (repeatable, in order)
   // stderr: REGEX             a line of standard error must match (repeatable, in order)
-  // no-lib                    do not prepend the shared checks (lib/assert.js)
+  // no-lib                    do not prepend the shared checks (lib/assert.js); with them, a
+                               test expecting exit 0 must also print "all checks passed" after
+                               the lines it names
   // http-server               run the loopback server of tests/fixtures/http_server.py during
                                the test; the script gets its base URL in the variable SERVER
   // http-request: REGEX       the server must have received a request whose request line
@@ -26,7 +28,11 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import wine_process  # noqa: E402
+
 TIMEOUT_S = 120
+ALL_PASSED = "^all checks passed$"
 SERVER_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures",
                              "http_server.py")
 
@@ -125,14 +131,17 @@ def main():
         if not want["no-lib"]:
             with open(opts.lib, encoding="utf-8") as f:
                 source = f.read() + "\n" + source
+            # A script that ends normally with the shared checks in front ends through done():
+            # without its line the host stopped early, whatever its exit code says.
+            if want["exit"] == 0:
+                want["stdout"] = [p for p in want["stdout"] if p != ALL_PASSED] + [ALL_PASSED]
         os.makedirs(opts.work, exist_ok=True)
         if want["work-folder"]:
             folder = os.path.join(os.path.abspath(opts.work),
                                   os.path.splitext(os.path.basename(opts.file))[0] + ".folder")
             shutil.rmtree(folder, ignore_errors=True)
             os.makedirs(folder)
-            # Drive Z: is the Linux root under Wine.
-            windows = "Z:" + folder.replace("/", "\\")
+            windows = wine_process.windows_path(folder)
             source = "var workFolder = %s;\n" % json.dumps(windows) + source
         combined = os.path.join(opts.work, os.path.basename(opts.file))
         with open(combined, "w", encoding="utf-8") as f:
@@ -143,22 +152,20 @@ def main():
         args = opts.args or []
 
     try:
-        # No standard input: a script that reads the console device must meet its end, not wait.
-        run = subprocess.run(["wine", opts.host] + args, capture_output=True, timeout=TIMEOUT_S,
-                             stdin=subprocess.DEVNULL)
+        # No standard input: a script that reads the console device meets its end, not waits.
+        run = wine_process.run(opts.host, *args, timeout=TIMEOUT_S)
     finally:
         if server:
             server.stop()
     if opts.file and want["work-folder"]:
         shutil.rmtree(folder, ignore_errors=True)
-    out = run.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
-    err = run.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
+    out, err = run.out, run.err
     sys.stdout.write(out)
     sys.stdout.write(err)
 
     problems = []
     if run.returncode != want["exit"]:
-        problems.append("exit code %d, expected %d" % (run.returncode, want["exit"]))
+        problems.append("%s, expected exit code %d" % (run.describe(), want["exit"]))
     missing = matches_in_order(want["stdout"], out)
     if missing is not None:
         problems.append("no standard output line matches %r" % missing)
