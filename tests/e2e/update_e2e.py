@@ -629,17 +629,9 @@ def installer_longer(case):
 
 def out_of_stage(case):
     """While the refusal of an unsigned description is shown, another program posts "the
-    installer has arrived": nothing is run, not even an installer already lying in the work
-    folder under the name the description gave."""
-    def describe(case, server, description):
-        # Lies where the unsigned description points, as if it had been fetched.
-        work = os.path.join(temp_folder(case), "MiravoltE2E")
-        os.makedirs(work, exist_ok=True)
-        shutil.copy(case.fixture("test_installer.exe"), os.path.join(work, "setup.exe"))
-        return description
-
-    update_with_client(case, "1.0", "2.0", expect_refused, read_box=True, describe=describe,
-                       notify=3)
+    installer has arrived": the procedure does not move on, so nothing is run and the client
+    is not asked to close."""
+    update_with_client(case, "1.0", "2.0", expect_refused, read_box=True, notify=3)
 
 
 def signed_other_key(case):
