@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdint>
+
 #include "framework/application.h"
 #include "framework/owner.h"
 #include "updater/update_dialog.h"
@@ -20,6 +22,14 @@ constexpr wchar_t kPublisherKeys[] = L"";
 #error "update.exe needs MIRAVOLT_UPDATE_PUBLIC_KEY, or MIRAVOLT_UNSIGNED_UPDATES for a test build"
 #endif
 
+// A test build may shorten the period over which a download slower than 1 KiB/s is given up
+// (MIRAVOLT_UPDATE_RATE_PERIOD_MS), so that its tests need not wait a minute.
+#ifdef MIRAVOLT_UPDATE_RATE_PERIOD_MS
+constexpr std::uint32_t kRatePeriodMs = MIRAVOLT_UPDATE_RATE_PERIOD_MS;
+#else
+constexpr std::uint32_t kRatePeriodMs = updater::RateFloor{}.period_ms;
+#endif
+
 class CUpdateApp : public fx::Application {
  protected:
   BOOL InitInstance() override;
@@ -36,6 +46,9 @@ BOOL CUpdateApp::InitInstance() {
   auto* argv = reinterpret_cast<wchar_t**>(args.get());
   CUpdateDlg dialog(argv[1], argv[2], argv[3], argv[4], argv[5]);
   dialog.RequirePublisherSignature(kPublisherKeys);
+  updater::RateFloor floor;
+  floor.period_ms = kRatePeriodMs;
+  dialog.SetRateFloor(floor);
   dialog.DoModal();
   return FALSE;
 }

@@ -2,6 +2,7 @@
 
 #include <wininet.h>
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -18,7 +19,14 @@ namespace {
 constexpr DWORD_PTR kContext = 1;
 constexpr DWORD kChunkBytes = 4000;
 
-enum class Outcome { kDone, kFailed, kAbandoned };
+// The updater keeps nothing between runs and shares the platform's cookie store with the
+// client's browser control: its requests neither send nor keep cookies, never answer an
+// authentication challenge with stored credentials and never show a window of the platform's.
+constexpr DWORD kPrivateRequestFlags = INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTH |
+                                       INTERNET_FLAG_NO_UI;
+
+// kOutOfBounds: the body broke the request's size bounds; the target is removed.
+enum class Outcome { kDone, kFailed, kOutOfBounds, kAbandoned };
 
 // The text of a response header; empty when the response has none.
 std::wstring QueryHeaderText(HINTERNET request, DWORD info) {
@@ -84,7 +92,7 @@ Outcome Download(const DownloadRequest& request) {
   if (!connection) return Outcome::kFailed;
 
   // TLS by the port alone, as every GET of the system.
-  const DWORD flags = http::RequestFlags(http::Transfer::kGet, parts.port);
+  const DWORD flags = http::RequestFlags(http::Transfer::kGet, parts.port) | kPrivateRequestFlags;
   fx::UniqueInternet http(::HttpOpenRequestW(connection.get(), L"GET", object.c_str(),
                                              nullptr /* version */, nullptr /* referrer */,
                                              nullptr /* accept types */, flags, kContext));
@@ -115,25 +123,58 @@ Outcome Download(const DownloadRequest& request) {
   if (!file) return Outcome::kFailed;
   if (status != HTTP_STATUS_OK) return Outcome::kFailed;
 
+  // A body announced beyond the bounds is not waited for.
+  if (declared > request.max_bytes) return Outcome::kOutOfBounds;
+
   std::uint32_t received = 0;
+  std::uint64_t total = 0;  // received without the 32-bit wrap, for the bounds
   std::int32_t shown = -1;  // the percentage last reported; none yet
+  RateFloorCheck rate(request.rate_floor, ::GetTickCount64());
   for (;;) {
+    // A chunk is filled from what has arrived, waiting each time (up to the receive time-out)
+    // only until some bytes are there, however few: a read of a whole chunk would wait for all
+    // of it, and a server that drips could hold it for ever between two looks at the rate.
     char chunk[kChunkBytes];
-    DWORD read = 0;
-    if (!::InternetReadFile(http.get(), chunk, kChunkBytes, &read)) return Outcome::kFailed;
-    if (read == 0) break;
-    if (!WriteAll(file.get(), chunk, read)) return Outcome::kFailed;
-    received += read;
-    // Nobody is left to show the rest; the process is about to end.
-    if (link.window_gone) return Outcome::kAbandoned;
-    // Each report waits for the window's thread; one that would not move the bar only slows
-    // the download (several times over, under Wine).
-    const std::int32_t percent = ProgressPercent(received, declared);
-    if (percent == shown) continue;
-    ::SendMessageW(request.window, WM_UPDATE_NOTIFY, kReportProgress,
-                   static_cast<LPARAM>(percent));
-    shown = percent;
+    DWORD filled = 0;
+    bool ended = false;
+    while (filled < kChunkBytes) {
+      DWORD available = 0;
+      if (!::InternetQueryDataAvailable(http.get(), &available, 0 /* flags */,
+                                        0 /* context */)) {
+        return Outcome::kFailed;
+      }
+      DWORD read = 0;
+      if (available > 0 && !::InternetReadFile(http.get(), chunk + filled,
+                                               std::min(available, kChunkBytes - filled),
+                                               &read)) {
+        return Outcome::kFailed;
+      }
+      if (read == 0) {
+        ended = true;
+        break;
+      }
+      filled += read;
+      total += read;
+      // Not one byte beyond the bound reaches the file.
+      if (total > request.max_bytes) return Outcome::kOutOfBounds;
+      if (link.window_gone) return Outcome::kAbandoned;
+      if (!rate.Allows(::GetTickCount64(), total)) return Outcome::kFailed;
+    }
+    if (filled > 0) {
+      if (!WriteAll(file.get(), chunk, filled)) return Outcome::kFailed;
+      received += filled;
+      // Each report waits for the window's thread; one that would not move the bar only slows
+      // the download (several times over, under Wine).
+      const std::int32_t percent = ProgressPercent(received, declared);
+      if (percent != shown) {
+        ::SendMessageW(request.window, WM_UPDATE_NOTIFY, kReportProgress,
+                       static_cast<LPARAM>(percent));
+        shown = percent;
+      }
+    }
+    if (ended) break;
   }
+  if (total < request.min_bytes) return Outcome::kOutOfBounds;
   return received < declared ? Outcome::kFailed : Outcome::kDone;  // cut short: not done
 }
 
@@ -144,11 +185,14 @@ void RunWorker(const DownloadRequest& request) noexcept {
   } catch (...) {
     // Out of memory while copying a string: the download has failed like any other.
   }
+  // The file is closed by now. A body out of bounds is no description and no installer: it is
+  // not left where it could be taken for one.
+  if (outcome == Outcome::kOutOfBounds) ::DeleteFileW(request.target.c_str());
   if (outcome == Outcome::kAbandoned || request.link->window_gone) return;
   const WPARAM report =
       outcome == Outcome::kDone ? static_cast<WPARAM>(request.link->stage.load()) : kReportFailed;
   // The report carries no payload, so a post that fails (window gone) loses nothing.
-  ::PostMessageW(request.window, WM_UPDATE_NOTIFY, report, 0);
+  ::PostMessageW(request.window, WM_UPDATE_NOTIFY, report, request.token);
 }
 
 }  // namespace

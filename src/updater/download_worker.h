@@ -11,11 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "updater/update_rules.h"
+
 namespace updater {
 
 // The update notification. wParam: kReportFailed (posted), kReportProgress with the percentage
 // in lParam (sent, so the worker waits until the bar has moved), or the stage whose download
-// is done (posted).
+// is done (posted). The done and failed reports carry the download's token in lParam, so that
+// the dialog can tell them from the same message posted by anybody else.
 constexpr UINT WM_UPDATE_NOTIFY = WM_USER + 1;
 constexpr WPARAM kReportFailed = 0;
 constexpr WPARAM kReportProgress = 1;
@@ -31,12 +34,22 @@ struct DownloadLink {
   std::atomic<bool> window_gone{false};
 };
 
+constexpr std::uint64_t kNoSizeLimit = ~std::uint64_t{0};
+
 struct DownloadRequest {
   HWND window = nullptr;  // receives the reports
   std::wstring url;       // http or https
   std::wstring target;    // created (emptied when it exists) once the response has arrived
   std::wstring agent;     // user-agent text of the session: the application name
   std::shared_ptr<DownloadLink> link;
+  LPARAM token = 0;  // lParam of the done and failed reports
+  // The body's size must lie within these bounds. A body that goes beyond max_bytes (or whose
+  // declared length does) fails as soon as that is known, one that ends short of min_bytes
+  // fails at its end; either way the target file is removed.
+  std::uint64_t min_bytes = 0;
+  std::uint64_t max_bytes = kNoSizeLimit;
+  // A body that arrives more slowly than this fails (what was written stays).
+  RateFloor rate_floor;
 };
 
 // Starts a worker thread for the request; it ends with exactly one done or failed report

@@ -1,5 +1,6 @@
 #include "updater/update_dialog.h"
 
+#include <bcrypt.h>
 #include <commctrl.h>
 #include <shellapi.h>
 #include <shlwapi.h>
@@ -146,16 +147,44 @@ std::optional<std::wstring> ReadPresentUpdateValue(const std::wstring& file, con
 }
 
 // The installer, held open so that nobody can change it until the handle is closed, when its
-// SHA-256 digest is the one the description names; no handle when the file cannot be read or
-// the digest differs (a malformed expected value never matches).
-fx::UniqueFile OpenVerifiedInstaller(const std::wstring& path, const std::wstring& expected_hex) {
+// size and SHA-256 digest are the ones the description names (each when it names one); no
+// handle when the file cannot be read or either differs (a malformed expected digest never
+// matches).
+fx::UniqueFile OpenVerifiedInstaller(const std::wstring& path,
+                                     const std::optional<std::wstring>& expected_hex,
+                                     const std::optional<std::uint64_t>& expected_size) {
   fx::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ,
                                     nullptr /* security */, OPEN_EXISTING,
                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr /* template */));
   if (!file) return {};
-  const std::optional<updater::Sha256Digest> digest = updater::Sha256OfFile(file.get());
-  if (!digest || !updater::DigestMatchesHex(fx::AsU16(expected_hex), *digest)) return {};
+  if (expected_size) {
+    LARGE_INTEGER size = {};
+    if (!::GetFileSizeEx(file.get(), &size) ||
+        static_cast<std::uint64_t>(size.QuadPart) != *expected_size) {
+      return {};
+    }
+  }
+  if (expected_hex) {
+    const std::optional<updater::Sha256Digest> digest = updater::Sha256OfFile(file.get());
+    if (!digest || !updater::DigestMatchesHex(fx::AsU16(*expected_hex), *digest)) return {};
+  }
   return file;
+}
+
+// A token no other program can predict, for the reports of one download; never 0, the lParam
+// of a post that names none.
+LPARAM NewDownloadToken() {
+  std::uint32_t value = 0;
+  while (value == 0) {
+    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr /* algorithm */,
+                                          reinterpret_cast<PUCHAR>(&value), sizeof value,
+                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+      // Without the generator the token still tells one download's reports from the next.
+      static std::uint32_t counter = ::GetTickCount();
+      value = ++counter;
+    }
+  }
+  return static_cast<LPARAM>(value);
 }
 
 std::wstring EffectiveVersion(const std::wstring& app_version) {
@@ -168,6 +197,29 @@ std::wstring ApplicationName() {
 }
 
 }  // namespace
+
+// What a downloaded description says, as the profile reader returns it. Every value the
+// procedure takes from the description is read here, and nothing of it is acted on before the
+// checks in OnDescriptionArrived have passed.
+struct CUpdateDlg::Description {
+  std::wstring app_version;                  // "AppVersion"
+  std::wstring install_url;                  // "InstallUrl"
+  std::wstring installer_name;               // its text after the last "/"
+  std::optional<std::wstring> install_sha256;  // "InstallSha256"
+  std::optional<std::wstring> install_size;    // "InstallSize"
+  std::wstring signature;                    // "Signature"
+
+  static Description Read(const std::wstring& file) {
+    Description d;
+    d.app_version = ReadUpdateValue(file, L"AppVersion");
+    d.install_url = ReadUpdateValue(file, L"InstallUrl");
+    d.installer_name = fx::ToWide(updater::FileNameFromUrl(fx::AsU16(d.install_url)));
+    d.install_sha256 = ReadPresentUpdateValue(file, L"InstallSha256");
+    d.install_size = ReadPresentUpdateValue(file, L"InstallSize");
+    d.signature = ReadUpdateValue(file, L"Signature");
+    return d;
+  }
+};
 
 const fx::MessageEntry CUpdateDlg::kMessageEntries[] = {
     fx::On<&CUpdateDlg::OnSysCommand>(WM_SYSCOMMAND),
@@ -216,22 +268,24 @@ LRESULT CUpdateDlg::OnPaint(WPARAM, LPARAM) { return Default(); }
 
 LRESULT CUpdateDlg::OnQueryDragIcon(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(m_hIcon); }
 
-LRESULT CUpdateDlg::OnUpdateNotify(WPARAM report, LPARAM percent) {
-  switch (report) {
-    case updater::kReportFailed:
-      OnDownloadFailed();
-      break;
-    case updater::kReportProgress:
-      ::SendMessageW(m_hwndProgress, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
-      break;
-    case kStageDescription:
-      OnDescriptionArrived();
-      break;
-    case kStageInstaller:
-      OnInstallerArrived();
-      break;
-    default:
-      break;
+LRESULT CUpdateDlg::OnUpdateNotify(WPARAM report, LPARAM value) {
+  if (report == updater::kReportProgress) {
+    if (m_bDownloading) ::SendMessageW(m_hwndProgress, PBM_SETPOS, static_cast<WPARAM>(value), 0);
+    return 0;
+  }
+  // Any program on the desktop can post this message, and message boxes keep dispatching it:
+  // only the report of the download under way, in its own stage, moves the procedure on.
+  if (!updater::IsReportOfRunningDownload(m_bDownloading, m_pStage->stage, m_lDownloadToken,
+                                          report, value)) {
+    return 0;
+  }
+  m_bDownloading = false;
+  if (report == updater::kReportFailed) {
+    OnDownloadFailed();
+  } else if (report == kStageDescription) {
+    OnDescriptionArrived();
+  } else if (report == kStageInstaller) {
+    OnInstallerArrived();
   }
   return 0;
 }
@@ -271,31 +325,33 @@ void CUpdateDlg::Prepare() {
   // Whatever the description URL ends in, the file is kept under one name.
   m_strIniFile = g_strWorkFolder + L"\\Update.ini";
   m_strTarget = m_strIniFile;
-  StartDownload();
+  StartDownload(0, updater::kMaxDescriptionBytes);
 }
 
-void CUpdateDlg::StartDownload() {
+void CUpdateDlg::StartDownload(std::uint64_t min_bytes, std::uint64_t max_bytes) {
   ::SendMessageW(m_hwndProgress, PBM_SETRANGE, 0, kProgressRange);
   ::SendMessageW(m_hwndProgress, PBM_SETPOS, 0, 0);
+  m_lDownloadToken = NewDownloadToken();
+  m_bDownloading = true;
   updater::DownloadRequest request;
   request.window = hwnd();
   request.url = m_strUrl;
   request.target = m_strTarget;
   request.agent = ApplicationName();
   request.link = m_pStage;
+  request.token = m_lDownloadToken;
+  request.min_bytes = min_bytes;
+  request.max_bytes = max_bytes;
+  request.rate_floor = m_rateFloor;
   // Without a worker no report would ever come and the dialog would wait for nothing.
   if (!updater::StartDownloadWorker(std::move(request))) {
-    ::PostMessageW(hwnd(), WM_UPDATE_NOTIFY, updater::kReportFailed, 0);
+    ::PostMessageW(hwnd(), WM_UPDATE_NOTIFY, updater::kReportFailed, m_lDownloadToken);
   }
 }
 
 void CUpdateDlg::OnDescriptionArrived() {
   ::SendMessageW(m_hwndProgress, PBM_SETPOS, 100, 0);
-  g_strInstallerUrl = ReadUpdateValue(m_strIniFile, L"InstallUrl");
-  g_strInstallerName = fx::ToWide(updater::FileNameFromUrl(fx::AsU16(g_strInstallerUrl)));
-  const std::wstring app_version = ReadUpdateValue(m_strIniFile, L"AppVersion");
-  m_strNewVersion = EffectiveVersion(app_version);
-  m_strInstallerSha256 = ReadPresentUpdateValue(m_strIniFile, L"InstallSha256");
+  const Description description = Description::Read(m_strIniFile);
   // Nothing an unsigned Update.ini asks for is acted on, not even "up to date".
   if (m_bSignatureRequired && !IsDescriptionSigned()) {
     OnDownloadFailed();
@@ -303,10 +359,29 @@ void CUpdateDlg::OnDescriptionArrived() {
   }
   // A name with a path in it (..\..\x.exe) would write, and later run, a file outside the
   // work folder.
-  if (!updater::IsSafeInstallerName(fx::AsU16(g_strInstallerName))) {
+  if (!updater::IsSafeInstallerName(fx::AsU16(description.installer_name))) {
     OnDownloadFailed();
     return;
   }
+  // The installer's size bounds its download. A signed description must state it; without a
+  // key a description may leave it out, and then any size is taken.
+  std::optional<std::uint64_t> install_size;
+  if (description.install_size) {
+    install_size = updater::InstallSizeFromText(fx::AsU16(*description.install_size));
+    if (!install_size) {
+      OnDownloadFailed();
+      return;
+    }
+  } else if (m_bSignatureRequired) {
+    OnDownloadFailed();
+    return;
+  }
+  // Checked: from here on the description's values are the procedure's.
+  g_strInstallerUrl = description.install_url;
+  g_strInstallerName = description.installer_name;
+  m_strInstallerSha256 = description.install_sha256;
+  m_nInstallSize = install_size;
+  m_strNewVersion = EffectiveVersion(description.app_version);
   // What is installed: the installed copy's own version file, else the version its uninstall
   // entry declares. Only when neither says anything is the description followed without a
   // comparison (and stands for both sides).
@@ -329,7 +404,11 @@ void CUpdateDlg::OnDescriptionArrived() {
   m_pStage->stage = kStageInstaller;
   m_strUrl = g_strInstallerUrl;
   m_strTarget = g_strWorkFolder + L"\\" + g_strInstallerName;
-  StartDownload();
+  if (m_nInstallSize) {
+    StartDownload(*m_nInstallSize, *m_nInstallSize);
+  } else {
+    StartDownload(0, updater::kNoSizeLimit);
+  }
 }
 
 bool CUpdateDlg::IsDescriptionSigned() const {
@@ -341,8 +420,8 @@ void CUpdateDlg::OnInstallerArrived() {
   const std::wstring installer = g_strWorkFolder + L"\\" + g_strInstallerName;
   // Held until the installer has ended, so the file that runs is the file that was checked.
   fx::UniqueFile verified;
-  if (m_strInstallerSha256) {
-    verified = OpenVerifiedInstaller(installer, *m_strInstallerSha256);
+  if (m_strInstallerSha256 || m_nInstallSize) {
+    verified = OpenVerifiedInstaller(installer, m_strInstallerSha256, m_nInstallSize);
     // An installer other than the one described is as good as none: nothing is run.
     if (!verified) {
       OnDownloadFailed();

@@ -3,6 +3,7 @@
 // download workers report. UI thread only; the object must outlive its window.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,9 @@ class CUpdateDlg : public fx::Dialog {
   // PublisherKeysFromText); empty text leaves descriptions unchecked. Text that is no key list
   // refuses every description. Call before the dialog runs.
   void RequirePublisherSignature(std::wstring_view keys_text);
+  // The floor under the rate of both downloads (by default under 1 KiB/s for 60 s fails).
+  // Call before the dialog runs.
+  void SetRateFloor(updater::RateFloor floor) { m_rateFloor = floor; }
 
   const std::wstring& title() const { return m_strTitle; }
   const std::wstring& transfer_url() const { return m_strUrl; }
@@ -66,8 +70,9 @@ class CUpdateDlg : public fx::Dialog {
   static const fx::MessageEntry kMessageEntries[];
 
   // The procedure, one operation per step of the update.
+  struct Description;
   void Prepare();
-  void StartDownload();
+  void StartDownload(std::uint64_t min_bytes, std::uint64_t max_bytes);
   void OnDescriptionArrived();
   void OnInstallerArrived();
   void OnDownloadFailed();
@@ -90,7 +95,15 @@ class CUpdateDlg : public fx::Dialog {
   std::wstring m_strNewVersion;      // offered: "AppVersion" of the description file
   std::wstring m_strOldVersion;      // installed: "AppVersion" of the installed version file
   // "InstallSha256" of the description file when it has that key: the installer must match it.
+  // Set, like the installer's name and size, only once the description has passed its checks.
   std::optional<std::wstring> m_strInstallerSha256;
+  // "InstallSize" of the description file when it has that key: the installer's exact size.
+  std::optional<std::uint64_t> m_nInstallSize;
+  updater::RateFloor m_rateFloor;
+  // The download under way, if any, and the token its reports carry: reports of any other
+  // origin or stage are ignored.
+  bool m_bDownloading = false;
+  LPARAM m_lDownloadToken = 0;
   // Whether a signature is demanded, and the keys one of which must have made it (none when
   // the text given was no key list: then nothing verifies).
   bool m_bSignatureRequired = false;

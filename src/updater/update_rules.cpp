@@ -150,6 +150,38 @@ std::int32_t ProgressPercent(std::uint32_t received, std::uint32_t declared) {
                          : static_cast<std::int32_t>(percent);
 }
 
+std::optional<std::uint64_t> InstallSizeFromText(std::u16string_view text) {
+  // Ten digits hold every value up to the limit; more can only be beyond it or padded.
+  if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == u'0')) {
+    return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  for (const char16_t c : text) {
+    if (!IsDigit(c)) return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - u'0');
+  }
+  if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return value;
+}
+
+bool RateFloorCheck::Allows(std::uint64_t now_ms, std::uint64_t total_bytes) {
+  if (now_ms < start_ms_ || now_ms - start_ms_ < floor_.period_ms) return true;
+  // Measured over the whole time since the period began: a check that comes late (a read
+  // that waited long) asks for the bytes of all that time.
+  const std::uint64_t wanted = floor_.bytes_per_second * (now_ms - start_ms_) / 1000;
+  if (total_bytes - start_bytes_ < wanted) return false;
+  start_ms_ = now_ms;
+  start_bytes_ = total_bytes;
+  return true;
+}
+
+bool IsReportOfRunningDownload(bool downloading, std::int32_t stage, std::intptr_t token,
+                               std::uintptr_t report, std::intptr_t report_token) {
+  if (!downloading || report_token != token) return false;
+  // 0 is the failed report; any other is done, and names the stage it was read in.
+  return report == 0 || report == static_cast<std::uintptr_t>(stage);
+}
+
 std::u16string EffectiveVersion(std::u16string_view app_version) {
   return app_version.empty() ? std::u16string(u"1.0") : std::u16string(app_version);
 }
@@ -197,18 +229,6 @@ std::vector<PublisherKey> PublisherKeysFromText(std::u16string_view text) {
     if (separator == std::u16string_view::npos) return keys;
     text.remove_prefix(separator + 1);
   }
-}
-
-std::optional<std::uint64_t> InstallSizeFromText(std::u16string_view text) {
-  if (text.empty() || (text.size() > 1 && text.front() == u'0')) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char16_t c : text) {
-    if (!IsDigit(c)) return std::nullopt;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - u'0');
-    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
 }
 
 std::optional<std::int64_t> ExpiryFromText(std::u16string_view text) {

@@ -1,7 +1,7 @@
 // The updater's string and number rules: work folder levels, the install directory taken from
 // an uninstall command, file names taken from URLs, the declared length of a response and the
-// progress percentage, version comparison, the installer's expected digest and the text the
-// publisher signs.
+// progress percentage, version comparison, the installer's expected digest and size, the text the
+// publisher signs, the floor under a download's rate and which reports the dialog acts on.
 #pragma once
 
 #include <array>
@@ -47,6 +47,45 @@ std::uint32_t DeclaredLengthFromText(std::u16string_view text);
 // With no declared length (0) nothing meaningful can be shown, and the result is 0.
 std::int32_t ProgressPercent(std::uint32_t received, std::uint32_t declared);
 
+// The most a description file may hold. A longer answer is no description: its download fails
+// as soon as more arrives, and the file is removed.
+constexpr std::uint64_t kMaxDescriptionBytes = 64 * 1024;
+
+// The installer's size in bytes from the "InstallSize" text of a description: decimal digits
+// only, without sign, blanks or leading zeros ("0" itself is allowed), so that one size has one
+// spelling; at most 2^32 - 1, the largest count a download keeps. Empty for any other text.
+std::optional<std::uint64_t> InstallSizeFromText(std::u16string_view text);
+
+// The floor under a download's rate: a download that, over a whole period, receives fewer than
+// bytes_per_second * period_ms / 1000 bytes of its body has failed.
+struct RateFloor {
+  std::uint32_t bytes_per_second = 1024;
+  std::uint32_t period_ms = 60000;
+};
+
+// Follows one download against a floor. The first period starts when the body begins; each
+// call says how far the body has come at a moment and whether the download may go on. Once a
+// period has passed, the bytes since it began must reach the floor's rate over all the time
+// since then; when they do, the next period starts at that moment.
+class RateFloorCheck {
+ public:
+  RateFloorCheck(RateFloor floor, std::uint64_t start_ms) : floor_(floor), start_ms_(start_ms) {}
+  // False once a whole period has passed with fewer bytes than the floor asks for.
+  bool Allows(std::uint64_t now_ms, std::uint64_t total_bytes);
+
+ private:
+  RateFloor floor_;
+  std::uint64_t start_ms_;
+  std::uint64_t start_bytes_ = 0;
+};
+
+// Whether the dialog acts on a done or failed report (wParam report, lParam token): only while
+// a download of its own is under way (downloading, with the token that download carries) and,
+// for a done report, only for the stage that download belongs to. Anything else was posted by
+// somebody else, or too late, and is ignored.
+bool IsReportOfRunningDownload(bool downloading, std::int32_t stage, std::intptr_t token,
+                               std::uintptr_t report, std::intptr_t report_token);
+
 // The version value an "AppVersion" entry stands for: an empty entry counts as "1.0".
 std::u16string EffectiveVersion(std::u16string_view app_version);
 
@@ -82,11 +121,6 @@ std::optional<PublisherSignature> PublisherSignatureFromHex(std::u16string_view 
 // rotated, the current one and its successor), each spelt as PublisherKeyFromHex takes it.
 // Empty for any other text: no key, more than two, an empty part, or a part that is no key.
 std::vector<PublisherKey> PublisherKeysFromText(std::u16string_view text);
-
-// "InstallSize": the installer's length in bytes, written as plain decimal digits ("0", or
-// digits without a leading zero; no sign, blank or separator). Empty for any other text and
-// for a count beyond 64 bits.
-std::optional<std::uint64_t> InstallSizeFromText(std::u16string_view text);
 
 // "Expires": a UTC time written exactly YYYY-MM-DDTHH:MM:SSZ (upper-case T and Z), as seconds
 // since 1970-01-01T00:00:00Z. Empty for any other text: another length or separator, a month,

@@ -34,38 +34,64 @@ WAIT_TIMEOUT_S = 30
 class UpdateServer:
     """Serves ROUTES (path -> (status, body bytes)) and records each request. A path in HELD
     gets its headers and the first bytes of its body, and the rest only when the server
-    stops."""
+    stops. A path in ENDLESS is sent without a length: its body, then zeros without end (up to
+    ENDLESS_BYTES) until the client goes away. A path in DRIPPING gets its length and then its
+    body one byte every DRIP_S seconds. For each path, SENT counts the body bytes written and
+    ABANDONED holds the paths whose client went away before the body's end."""
 
     MAX_REQUESTS = 20
     LIFETIME_S = 180
     HOLD_S = 60
+    ENDLESS_BYTES = 256 * 1024 * 1024
+    DRIP_S = 0.2
 
-    def __init__(self, routes, held=()):
+    def __init__(self, routes, held=(), endless=(), dripping=()):
         self.routes = routes
         self.held = held
+        self.endless = endless
+        self.dripping = dripping
         self.requests = []
+        self.sent = {}
+        self.abandoned = set()
         self.release = threading.Event()
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             timeout = 10
 
+            def write(self, data):
+                self.wfile.write(data)
+                self.wfile.flush()
+                server.sent[self.path] = server.sent.get(self.path, 0) + len(data)
+
             def do_GET(self):
                 server.requests.append((self.path, dict(self.headers.items())))
                 status, body = server.routes.get(self.path, (404, b""))
                 self.send_response(status)
-                self.send_header("Content-Length", str(len(body)))
+                if self.path not in server.endless:
+                    self.send_header("Content-Length", str(len(body)))
                 self.send_header("Connection", "close")
                 self.end_headers()
                 try:
                     if self.path in server.held:
-                        self.wfile.write(body[:10])
-                        self.wfile.flush()
+                        self.write(body[:10])
                         server.release.wait(timeout=server.HOLD_S)
                         body = body[10:]
-                    self.wfile.write(body)
+                    if self.path in server.dripping:
+                        for i in range(len(body)):
+                            if server.release.wait(timeout=server.DRIP_S):
+                                return
+                            self.write(body[i:i + 1])
+                        return
+                    self.write(body)
+                    if self.path in server.endless:
+                        block = bytes(64 * 1024)
+                        while (server.sent[self.path] < server.ENDLESS_BYTES
+                               and not server.release.is_set()):
+                            self.write(block)
                 except OSError:
-                    pass  # the client went away, as an abandoned download does
+                    # The client went away, as an abandoned or refused download does.
+                    server.abandoned.add(self.path)
 
             def log_message(self, *args):
                 pass
@@ -143,9 +169,10 @@ class Case:
             return None
         return proc.returncode
 
-    def start_reader(self, count):
+    def start_reader(self, count, notify=None):
+        extra = [] if notify is None else [str(notify)]
         return self.start(self.fixture("msgbox_reader.exe"), str(count),
-                          str(RUN_TIMEOUT_S * 1000), UPDATE_CAPTION)
+                          str(RUN_TIMEOUT_S * 1000), UPDATE_CAPTION, *extra)
 
     def finish_reader(self, reader):
         """The boxes the reader saw: a list of {caption, text, owner}."""
@@ -227,7 +254,8 @@ def failed_description(case):
 def closed_by_hand(case):
     """The window closed while the description still downloads: the program ends at once
     with its own exit code, the worker abandoned, and no message."""
-    server = UpdateServer({"/updates/Update.ini": (200, b"x" * 100000)},
+    # Within the size of a description, so only the hand ends it.
+    server = UpdateServer({"/updates/Update.ini": (200, b"x" * 60000)},
                           held=("/updates/Update.ini",))
     try:
         proc = case.start(case.update_exe, server.url("/updates/Update.ini"),
@@ -248,17 +276,25 @@ def closed_by_hand(case):
     case.check(code == 2, "exit code %r, expected 2" % code)
 
 
+def reset_uninstall_key(case, key):
+    """Removes the uninstall entry of key, whether or not there is one."""
+    subprocess.run(["wine", "reg", "delete", UNINSTALL_KEY + "\\" + key, "/f"],
+                   capture_output=True, env=case.env, timeout=WAIT_TIMEOUT_S)
+
+
 def update_with_client(case, installed_version, offered_version, expect, digest=None,
                        read_box=False, quoted=False, display_version=None, installer=None,
-                       describe=None):
+                       describe=None, serve=None, notify=None):
     """The description offers offered_version (with an "InstallSha256" line made by digest
     from the installer's bytes when given) while a client runs whose installed version file
     holds installed_version (no file when None). The uninstall entry names the install
     directory, inside quotes when quoted is set, and declares display_version when given. The
     server offers installer (bytes; the test installer when None). describe(case, server,
-    description) may replace the description. Runs update.exe to its end, with a message-box
-    reader beside it when read_box is set, and hands what happened to expect(case, run) while
-    the client, if it still runs, is kept running."""
+    description) may replace the description; serve (keyword arguments of UpdateServer) says
+    which paths the server answers in a hostile way. Runs update.exe to its end, with a
+    message-box reader beside it when read_box is set (which posts the update notification with
+    wParam notify to the dialog while the box is up, when given), and hands what happened to
+    expect(case, run) while the client, if it still runs, is kept running."""
     key = "MiravoltE2E"
     title = "Miravolt E2E Client"
     display = "Miravolt 测试版"
@@ -278,6 +314,9 @@ def update_with_client(case, installed_version, offered_version, expect, digest=
     values = [("UninstallString", uninstall)]
     if display_version is not None:
         values.append(("DisplayVersion", display_version))
+    # The key is shared by every case: what an earlier case left in it (a DisplayVersion that
+    # makes the offer look old) must not decide this one.
+    reset_uninstall_key(case, key)
     for name, data in values:
         added = subprocess.run(
             ["wine", "reg", "add", UNINSTALL_KEY + "\\" + key, "/v", name, "/t", "REG_SZ",
@@ -288,7 +327,7 @@ def update_with_client(case, installed_version, offered_version, expect, digest=
         with open(case.fixture("test_installer.exe"), "rb") as f:
             installer = f.read()
     routes = {"/files/setup.exe": (200, installer)}
-    server = UpdateServer(routes)
+    server = UpdateServer(routes, **(serve or {}))
     description = ("[Update]\r\nAppVersion=%s\r\nInstallUrl=%s\r\n"
                    % (offered_version, server.url("/files/setup.exe")))
     if digest is not None:
@@ -298,7 +337,7 @@ def update_with_client(case, installed_version, offered_version, expect, digest=
         description = describe(case, server, description)
     routes["/updates/ver.txt"] = (200, description)
 
-    reader = case.start_reader(1) if read_box else None
+    reader = case.start_reader(1, notify) if read_box else None
     client = case.start(case.fixture("stand_in_client.exe"), "--window", title)
     try:
         case.check(case.wait_for_log(log, "client-window"), "the running client did not start")
@@ -310,9 +349,10 @@ def update_with_client(case, installed_version, offered_version, expect, digest=
         expect(case, {"code": code, "requests": server.requests, "log": log, "reader": reader,
                       "client": client, "description": description,
                       "install_dir": install_dir, "key": key,
-                      "title": "「%s」升级程序" % display})
+                      "title": "「%s」升级程序" % display, "server": server})
     finally:
         server.stop()
+        reset_uninstall_key(case, key)
         for process in (client, reader):
             if process and process.poll() is None:
                 process.kill()
@@ -425,14 +465,18 @@ def digest_mismatch(case):
                        read_box=True)
 
 
+def temp_folder(case):
+    """The Unix path of the temporary folder that Windows programs of this run are given."""
+    out = subprocess.run(["wine", "cmd", "/c", "echo", "%TEMP%"], capture_output=True,
+                         env=case.env, timeout=WAIT_TIMEOUT_S)
+    return case.unix_path(out.stdout.decode("utf-8").strip())
+
+
 def traversal(case):
     """An installer URL whose last segment climbs out of the work folder: nothing written
     where it aims (looked at, never touched), nothing fetched, the failure message and exit
     code 1."""
-    out = subprocess.run(["wine", "cmd", "/c", "echo", "%TEMP%"], capture_output=True,
-                         env=case.env, timeout=WAIT_TIMEOUT_S)
-    temp = case.unix_path(out.stdout.decode("utf-8").strip())
-    escaped = os.path.join(temp, "..", "evil-e2e.exe")
+    escaped = os.path.join(temp_folder(case), "..", "evil-e2e.exe")
 
     def describe(case, server, description):
         return description.replace(b"/files/setup.exe", b"/x/..\\..\\evil-e2e.exe")
@@ -485,12 +529,15 @@ def display_version_up_to_date(case):
 
 
 def sign(case, private_key, server, offered_version):
-    """A description signed by sign-update.sh for the test installer."""
+    """A description signed by sign-update.sh for the test installer, with its size."""
+    installer = case.fixture("test_installer.exe")
     out = subprocess.run(
         ["bash", os.path.join(SCRIPTS, "sign-update.sh"), private_key, "MiravoltE2E",
-         offered_version, server.url("/files/setup.exe"), case.fixture("test_installer.exe")],
+         offered_version, server.url("/files/setup.exe"), installer],
         capture_output=True, timeout=WAIT_TIMEOUT_S)
     case.check(out.returncode == 0, "sign-update.sh failed: %r" % out.stderr)
+    case.check(b"InstallSize=%d" % os.path.getsize(installer) in out.stdout,
+               "sign-update.sh wrote no installer size: %r" % out.stdout)
     return out.stdout
 
 
@@ -504,6 +551,94 @@ def signed_update(case, change=None, private_key=None):
     expect = expect_refused if change or private_key else expect_installed
     update_with_client(case, "1.0", "2.0", expect, read_box=expect is expect_refused,
                        describe=describe)
+
+
+def install_size(size):
+    """Changes the description's "InstallSize" to size, or removes it when size is None."""
+    def change(text):
+        lines = [line for line in text.splitlines(True) if not line.startswith(b"InstallSize=")]
+        if size is not None:
+            lines.append(b"InstallSize=%d\r\n" % size)
+        return b"".join(lines)
+    return change
+
+
+def signed_install_size(case, delta):
+    """Signs the description again with its "InstallSize" delta bytes off the installer's."""
+    def change(text):
+        values = dict(line.split(b"=", 1) for line in text.splitlines() if b"=" in line)
+        value = lambda name: values[name].decode()
+        fields, signed_text = format_2(
+            "MiravoltE2E", value(b"AppVersion"), value(b"InstallUrl"), value(b"InstallSha256"),
+            int(value(b"InstallSize")) + delta, value(b"Expires"))
+        return written_description(case, fields, signed_text)
+    return change
+
+
+def expect_installer_refused(case, run, installer_left):
+    """The failure message after the installer was fetched: nothing run, the client left
+    alone; what the download wrote of the installer is left in the work folder only when
+    installer_left is set."""
+    case.expect_failure_box(run["reader"], run["title"])
+    case.check(run["code"] == 1, "exit code %r, expected 1" % run["code"])
+    paths = [p for p, _ in run["requests"]]
+    case.check(paths == ["/updates/ver.txt", "/files/setup.exe"], "requests %r" % paths)
+    expect_nothing_run(case, run)
+    # The download always creates its target, so whatever an earlier run left there is
+    # replaced: a file there now is this run's.
+    left = os.path.exists(os.path.join(temp_folder(case), run["key"], "setup.exe"))
+    case.check(left == installer_left, "installer in the work folder: %r" % left)
+
+
+def hostile_installer(case, serve, change=None, installer_left=False):
+    """A signed description (altered by change) whose installer the server delivers as serve
+    says: refused after the installer's download."""
+    def describe(case, server, description):
+        signed = sign(case, case.publisher_key, server, "2.0")
+        return change(signed) if change else signed
+
+    update_with_client(case, "1.0", "2.0",
+                       lambda case, run: expect_installer_refused(case, run, installer_left),
+                       read_box=True, describe=describe, serve=serve)
+
+
+def endless_description(case):
+    """A description without end: the download fails once more than 64 KiB has come, long
+    before the server would have stopped, and nothing of it is kept."""
+    def describe(case, server, description):
+        return sign(case, case.publisher_key, server, "2.0") + b";" * 1000
+
+    def expect(case, run):
+        expect_refused(case, run)
+        case.check("/updates/ver.txt" in run["server"].abandoned,
+                   "the description was read to its end: %r bytes" % run["server"].sent)
+        ini = os.path.join(temp_folder(case), run["key"], "Update.ini")
+        case.check(not os.path.exists(ini), "%s was kept" % ini)
+
+    update_with_client(case, "1.0", "2.0", expect, read_box=True, describe=describe,
+                       serve={"endless": ("/updates/ver.txt",)})
+
+
+def installer_longer(case):
+    """The signed installer followed by bytes without end: the download stops as soon as more
+    than "InstallSize" has come, and nothing of it is kept."""
+    def expect(case, run):
+        expect_installer_refused(case, run, installer_left=False)
+        case.check("/files/setup.exe" in run["server"].abandoned,
+                   "the installer was read to its end: %r bytes" % run["server"].sent)
+
+    def describe(case, server, description):
+        return sign(case, case.publisher_key, server, "2.0")
+
+    update_with_client(case, "1.0", "2.0", expect, read_box=True, describe=describe,
+                       serve={"endless": ("/files/setup.exe",)})
+
+
+def out_of_stage(case):
+    """While the refusal of an unsigned description is shown, another program posts "the
+    installer has arrived": the procedure does not move on, so nothing is run and the client
+    is not asked to close."""
+    update_with_client(case, "1.0", "2.0", expect_refused, read_box=True, notify=3)
 
 
 def signed_other_key(case):
@@ -661,6 +796,18 @@ CASES = {
     "signed-other-digest": lambda case: signed_update(case, other_digest),
     "signed-other-key": signed_other_key,
     "signed-no-signature": lambda case: signed_update(case, without_signature),
+    "signed-no-install-size": lambda case: signed_update(case, install_size(None)),
+    "signed-endless-description": endless_description,
+    "signed-installer-longer": installer_longer,
+    # The whole genuine installer under a signed size one byte more or less: only the size
+    # refuses it (the signature and the digest would pass).
+    "signed-installer-size-larger": lambda case: hostile_installer(
+        case, {}, signed_install_size(case, +1)),
+    "signed-installer-size-smaller": lambda case: hostile_installer(
+        case, {}, signed_install_size(case, -1)),
+    "signed-slow-drip": lambda case: hostile_installer(
+        case, {"dripping": ("/files/setup.exe",)}, installer_left=True),
+    "signed-out-of-stage": out_of_stage,
 }
 CASES.update(SIGNED_TEXT_CASES)
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace updater {
 namespace {
@@ -320,26 +323,27 @@ TEST(UpdateRules, OneOrTwoKeysSeparatedBySemicolons) {
   for (const auto& c : cases) EXPECT_EQ(PublisherKeysFromText(c.text), c.keys) << Narrow(c.text);
 }
 
-TEST(UpdateRules, TheInstallerSizeIsAPlainDecimalCount) {
+TEST(UpdateRules, AnInstallSizeIsPlainDecimalWithinThirtyTwoBits) {
   const struct {
-    std::u16string_view text;
+    std::u16string text;
     std::optional<std::uint64_t> size;
   } cases[] = {
       {u"0", 0},
-      {u"1234567", 1234567},
-      {u"18446744073709551615", 18446744073709551615ULL},
-      {u"18446744073709551616", std::nullopt},
-      {u"99999999999999999999", std::nullopt},
-      {u"", std::nullopt},
-      {u"007", std::nullopt},
-      {u"+7", std::nullopt},
-      {u"-7", std::nullopt},
-      {u" 7", std::nullopt},
-      {u"7 ", std::nullopt},
-      {u"7kb", std::nullopt},
+      {u"123456", 123456},
+      {u"4294967295", 4294967295u},
+      {u"4294967296", std::nullopt},
+      {u"99999999999", std::nullopt},
+      // One size, one spelling: no padding, sign, blanks or other digits.
+      {u"0123", std::nullopt},
+      {u"+12", std::nullopt},
+      {u"-1", std::nullopt},
+      {u" 12", std::nullopt},
+      {u"12 ", std::nullopt},
+      {u"12a", std::nullopt},
       {u"0x10", std::nullopt},
-      {u"1,000", std::nullopt},
-      {u"\uFF17", std::nullopt},  // a full-width seven
+      {u"1e3", std::nullopt},
+      {u"\uff11\uff12", std::nullopt},  // full-width digits
+      {u"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(InstallSizeFromText(c.text), c.size) << Narrow(c.text);
 }
@@ -379,6 +383,66 @@ TEST(UpdateRules, TheExpiryIsAUtcTimeInOneSpelling) {
       {u"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ExpiryFromText(c.text), c.seconds) << Narrow(c.text);
+}
+
+TEST(UpdateRules, ARateFloorFailsADownloadOnlyAfterAWholePeriodBelowIt) {
+  // 1000 bytes a second over 10 s periods, from 5000 ms on. Each case is a series of
+  // (moment, bytes so far) and the answer to its last one; the earlier ones all allow.
+  using Step = std::pair<std::uint64_t, std::uint64_t>;
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    bool allowed;
+  } cases[] = {
+      {"nothing yet, period not over", {{14999, 0}}, true},
+      {"nothing in a whole period", {{15000, 0}}, false},
+      {"just enough", {{15000, 10000}}, true},
+      {"one byte short", {{15000, 9999}}, false},
+      // A check that comes late asks for the bytes of all the time since the period began.
+      {"late check, one period's bytes", {{35000, 10000}}, false},
+      {"late check, enough for all of it", {{35000, 30000}}, true},
+      // A passed period starts the next one where it was checked: what came before does not
+      // count for it.
+      {"fast first period, then nothing", {{15000, 50000}, {24999, 50000}, {25000, 50000}}, false},
+      {"fast first period, then enough", {{15000, 50000}, {25000, 60000}}, true},
+      // A clock that seems to run backwards decides nothing.
+      {"earlier than the start", {{1000, 0}}, true},
+  };
+  for (const auto& c : cases) {
+    RateFloorCheck check({1000, 10000}, 5000);
+    for (std::size_t i = 0; i + 1 < c.steps.size(); ++i) {
+      EXPECT_TRUE(check.Allows(c.steps[i].first, c.steps[i].second)) << c.name;
+    }
+    EXPECT_EQ(check.Allows(c.steps.back().first, c.steps.back().second), c.allowed) << c.name;
+  }
+}
+
+TEST(UpdateRules, OnlyTheRunningDownloadsOwnReportsAreActedOn) {
+  constexpr std::intptr_t kToken = 0x5a17c3e1;
+  const struct {
+    const char* name;
+    bool downloading;
+    std::int32_t stage;
+    std::uintptr_t report;
+    std::intptr_t token;
+    bool acted_on;
+  } cases[] = {
+      {"description done", true, 2, 2, kToken, true},
+      {"installer done", true, 3, 3, kToken, true},
+      {"failed", true, 3, 0, kToken, true},
+      {"done for another stage", true, 2, 3, kToken, false},
+      {"done for a later stage", true, 3, 4, kToken, false},
+      {"another token", true, 3, 3, kToken + 1, false},
+      {"no token", true, 2, 2, 0, false},
+      {"failed, another token", true, 2, 0, 0, false},
+      {"nothing under way", false, 3, 3, kToken, false},
+      {"failed, nothing under way", false, 3, 0, kToken, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsReportOfRunningDownload(c.downloading, c.stage, kToken, c.report, c.token),
+              c.acted_on)
+        << c.name;
+  }
 }
 
 }  // namespace

@@ -198,8 +198,9 @@ TEST_F(UpdateDialogTest, WhileTheDescriptionDownloadsTheWindowShowsItsStateAndFo
   SetUninstallCommand(key, L"C:\\Apps\\Miravolt\\uninst.exe");
   fixtures::LoopbackHttpServer server([](const fixtures::HttpRequestSeen&) {
     fixtures::HttpResponse response;
-    // Far more than one chunk: a worker that went on would write all of it.
-    response.body = "[Update]\r\n" + std::string(400000, ';');
+    // Many chunks, yet within the size of a description: a worker that went on would write all
+    // of it.
+    response.body = "[Update]\r\n" + std::string(60000, ';');
     response.hold_after = 0;
     return response;
   });
@@ -256,7 +257,7 @@ TEST_F(UpdateDialogTest, WhileTheDescriptionDownloadsTheWindowShowsItsStateAndFo
   fixtures::PumpMessagesFor(200);
   EXPECT_TRUE(watcher.seen().empty());
   EXPECT_EQ(TakeQuitCode(), -1);
-  EXPECT_LT(fixtures::ReadFileBytes(work + L"\\Update.ini").size(), 400000u);
+  EXPECT_LT(fixtures::ReadFileBytes(work + L"\\Update.ini").size(), 60000u);
 }
 
 TEST_F(UpdateDialogTest, AFailedDescriptionDownloadShowsTheMessageAndQuitsWithOne) {
@@ -371,8 +372,9 @@ TEST_F(UpdateDialogTest, ClosingTheWindowByHandQuitsWithItsOwnCode) {
     SCOPED_TRACE(c.name);
     fixtures::LoopbackHttpServer server([](const fixtures::HttpRequestSeen&) {
       fixtures::HttpResponse response;
-      // Far more than one chunk: a worker that went on would write all of it.
-      response.body = std::string(400000, 'x');
+      // Many chunks, yet within the size of a description: a worker that went on would write
+      // all of it.
+      response.body = std::string(60000, 'x');
       response.hold_after = 0;
       return response;
     });
@@ -395,7 +397,7 @@ TEST_F(UpdateDialogTest, ClosingTheWindowByHandQuitsWithItsOwnCode) {
     EXPECT_LT(
         fixtures::ReadFileBytes(fixtures::TempFolder() + L"MiravoltUpdateTest\\closed\\Update.ini")
             .size(),
-        400000u);
+        60000u);
   }
 }
 
@@ -589,7 +591,7 @@ std::string HexText(const updater::Sha256Digest& digest) {
   return text;
 }
 
-TEST_F(UpdateDialogTest, TheInstallerRunsOnlyWhenItMatchesTheDescribedDigest) {
+TEST_F(UpdateDialogTest, TheInstallerRunsOnlyWhenItMatchesTheDescribedDigestAndSize) {
   const std::wstring installer_program = FixturePath(L"test_installer.exe");
   ASSERT_TRUE(fixtures::PathExists(installer_program)) << Narrow(installer_program);
   const std::string installer_bytes = fixtures::ReadFileBytes(installer_program);
@@ -609,17 +611,32 @@ TEST_F(UpdateDialogTest, TheInstallerRunsOnlyWhenItMatchesTheDescribedDigest) {
   const std::wstring log = fixtures::TempFolder() + L"MiravoltUpdateTest\\digest.log";
   ::CreateDirectoryW((fixtures::TempFolder() + L"MiravoltUpdateTest").c_str(), nullptr);
   const wchar_t kClientTitle[] = L"Miravolt Digest Client";
+  const std::string size = std::to_string(installer_bytes.size());
+  enum class Outcome {
+    kInstalled,
+    kRefused,        // downloaded, checked and not run; it stays in the work folder
+    kOutOfBounds,    // its download failed on the size, and nothing is left of it
+    kNotDescribed,   // the description itself is refused: nothing is fetched
+  };
   struct Case {
     const char* name;
-    std::string line;  // the "InstallSha256" line of the description; "" for none
-    bool installed;
+    std::string lines;  // the "InstallSha256" and "InstallSize" lines of the description
+    Outcome outcome;
   };
   const Case cases[] = {
-      {"uppercase", "InstallSha256=" + right, true},
-      {"lowercase", "InstallSha256=" + lower, true},
-      {"another digest", "InstallSha256=" + wrong, false},
-      {"one digit short", "InstallSha256=" + right.substr(1), false},
-      {"present but empty", "InstallSha256=", false},
+      {"uppercase", "InstallSha256=" + right, Outcome::kInstalled},
+      {"lowercase", "InstallSha256=" + lower, Outcome::kInstalled},
+      {"another digest", "InstallSha256=" + wrong, Outcome::kRefused},
+      {"one digit short", "InstallSha256=" + right.substr(1), Outcome::kRefused},
+      {"present but empty", "InstallSha256=", Outcome::kRefused},
+      {"digest and size", "InstallSha256=" + right + "\r\nInstallSize=" + size,
+       Outcome::kInstalled},
+      {"size alone", "InstallSize=" + size, Outcome::kInstalled},
+      {"size one byte short of the installer",
+       "InstallSize=" + std::to_string(installer_bytes.size() - 1), Outcome::kOutOfBounds},
+      {"size one byte beyond the installer",
+       "InstallSize=" + std::to_string(installer_bytes.size() + 1), Outcome::kOutOfBounds},
+      {"unreadable size", "InstallSize=+" + size, Outcome::kNotDescribed},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -631,13 +648,13 @@ TEST_F(UpdateDialogTest, TheInstallerRunsOnlyWhenItMatchesTheDescribedDigest) {
     std::string description;
     fixtures::LoopbackHttpServer server(UpdateFiles(&description, &installer_bytes));
     description = "[Update]\r\nInstallUrl=" + Narrow(server.Url(L"/files/setup.exe")) + "\r\n" +
-                  c.line + "\r\n";
+                  c.lines + "\r\n";
 
     IgnoringClientWindow::closes = 0;
     IgnoringClientWindow client(kClientTitle);
     ObservedUpdateDlg dialog(server.Url(L"/updates/Update.ini"), key, L"version.ini", kClientTitle,
                              L"Miravolt");
-    if (c.installed) {
+    if (c.outcome == Outcome::kInstalled) {
       fixtures::MessageBoxWatcher watcher;
       dialog.DoModal();
       EXPECT_EQ(TakeQuitCode(), kExitInstalled);
@@ -647,18 +664,58 @@ TEST_F(UpdateDialogTest, TheInstallerRunsOnlyWhenItMatchesTheDescribedDigest) {
       EXPECT_EQ(IgnoringClientWindow::closes, 1);
       EXPECT_EQ(LogKinds(log), "installer\ninstaller-end\n");
     } else {
+      const std::wstring installer = fixtures::TempFolder() + key + L"\\setup.exe";
+      ::DeleteFileW(installer.c_str());
       RunToTheFailureMessage(dialog);
-      EXPECT_EQ(dialog.stage(), 3);
-      EXPECT_EQ(dialog.status_at_end, L"正在下载安装程序。。。");
+      EXPECT_EQ(dialog.stage(), c.outcome == Outcome::kNotDescribed ? 2 : 3);
       fixtures::PumpMessagesFor(100);
       EXPECT_EQ(IgnoringClientWindow::closes, 0);
       EXPECT_EQ(LogKinds(log), "");
-      // The rejected installer stays where it was downloaded.
-      EXPECT_EQ(fixtures::ReadFileBytes(fixtures::TempFolder() + key + L"\\setup.exe"),
-                installer_bytes);
+      if (c.outcome == Outcome::kRefused) {
+        // The rejected installer stays where it was downloaded.
+        EXPECT_EQ(fixtures::ReadFileBytes(installer), installer_bytes);
+      } else {
+        EXPECT_FALSE(fixtures::PathExists(installer));
+      }
+      EXPECT_EQ(server.requests().size(), c.outcome == Outcome::kNotDescribed ? 1u : 2u);
     }
   }
   ::SetEnvironmentVariableW(L"MIRAVOLT_FIXTURE_LOG", nullptr);
+}
+
+TEST_F(UpdateDialogTest, OnlyTheReportsOfItsOwnRunningDownloadMoveTheProcedureOn) {
+  // The description is held back, so the only reports that could arrive meanwhile are posted
+  // by somebody else: done for either stage, failed, each without the download's token.
+  fixtures::LoopbackHttpServer server([](const fixtures::HttpRequestSeen&) {
+    fixtures::HttpResponse response;
+    response.body = "[Update]\r\nInstallUrl=http://127.0.0.1:1/setup.exe\r\n";
+    response.hold_after = 0;
+    return response;
+  });
+  fixtures::MessageBoxWatcher watcher;
+  const std::wstring key = L"MiravoltUpdateTest\\forged";
+  CUpdateDlg dialog(server.Url(L"/updates/Update.ini"), key, L"version.ini", L"", L"Forged");
+  ASSERT_TRUE(dialog.Create(nullptr));
+  ASSERT_TRUE(server.WaitForRequests(1, kTimeoutMs));
+  for (WPARAM report : {WPARAM{2}, WPARAM{3}, WPARAM{0}}) {
+    for (LPARAM token : {LPARAM{0}, LPARAM{1}, LPARAM{-1}}) {
+      ::PostMessageW(dialog.hwnd(), WM_UPDATE_NOTIFY, report, token);
+    }
+  }
+  fixtures::PumpMessagesFor(300);
+  EXPECT_TRUE(watcher.seen().empty());
+  EXPECT_EQ(TakeQuitCode(), -1);
+  EXPECT_EQ(dialog.stage(), 2);
+  EXPECT_EQ(dialog.transfer_url(), server.Url(L"/updates/Update.ini"));
+  EXPECT_EQ(server.requests().size(), 1u);
+  // Its own report still counts: the description is read and the installer fetched (from
+  // a port where nothing listens, so the update ends with the failure message).
+  server.Release();
+  const ULONGLONG deadline = ::GetTickCount64() + kTimeoutMs;
+  while (watcher.seen().empty() && ::GetTickCount64() < deadline) fixtures::PumpMessagesFor(50);
+  ASSERT_EQ(watcher.seen().size(), 1u);
+  EXPECT_EQ(watcher.seen()[0].text, kFailureText);
+  EXPECT_EQ(dialog.stage(), 3);
 }
 
 TEST_F(UpdateDialogTest, UninstallCommandsUpTo1023CharactersNameTheInstallDirectory) {

@@ -1,5 +1,8 @@
 // The updater's download worker against a loopback server: what lands in the target file, the
 // reports and their order, and the worker's behaviour once its dialog's window is gone.
+#include <windows.h>
+#include <wininet.h>
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -48,13 +51,20 @@ class DownloadWorkerTest : public ::testing::Test {
   // Starts one download to target, reporting to window, with the dialog's stage at stage.
   void StartFor(const ReportWindow& window, const std::wstring& url, const std::wstring& target,
                 std::int32_t stage = 2) {
-    link_->stage = stage;
+    StartWith(window, Request(url, target), stage);
+  }
+  updater::DownloadRequest Request(const std::wstring& url, const std::wstring& target) {
     updater::DownloadRequest request;
-    request.window = window.hwnd();
     request.url = url;
     request.target = target;
     request.agent = L"update-test-agent";
     request.link = link_;
+    return request;
+  }
+  void StartWith(const ReportWindow& window, updater::DownloadRequest request,
+                 std::int32_t stage = 2) {
+    link_->stage = stage;
+    request.window = window.hwnd();
     ASSERT_TRUE(updater::StartDownloadWorker(std::move(request)));
   }
   void Start(const std::wstring& url, const std::wstring& target, std::int32_t stage = 2) {
@@ -242,6 +252,127 @@ TEST_F(DownloadWorkerTest, ProgressIsReportedOncePerPercentage) {
   std::vector<LPARAM> every_percent(101);
   for (LPARAM i = 0; i <= 100; ++i) every_percent[i] = i;
   EXPECT_EQ(window_.Progress(), every_percent);
+}
+
+TEST_F(DownloadWorkerTest, ABodyOutsideItsSizeBoundsFailsAndLeavesNoFile) {
+  constexpr std::size_t kBound = 20000;
+  const struct {
+    const char* name;
+    std::size_t body_bytes;
+    bool chunked;  // no declared length: only the bytes that arrive tell
+    std::uint64_t min_bytes;
+    std::uint64_t max_bytes;
+    bool done;
+  } cases[] = {
+      {"exactly the size", kBound, false, kBound, kBound, true},
+      {"exactly the size, undeclared", kBound, true, kBound, kBound, true},
+      {"within a cap", kBound - 1, false, 0, kBound, true},
+      {"one byte more than the size", kBound + 1, false, kBound, kBound, false},
+      {"one byte more, undeclared", kBound + 1, true, kBound, kBound, false},
+      {"far more than a cap, undeclared", 2000000, true, 0, kBound, false},
+      {"one byte less than the size", kBound - 1, false, kBound, kBound, false},
+      {"one byte less, undeclared", kBound - 1, true, kBound, kBound, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportWindow window;
+    const std::string body = Pattern(c.body_bytes);
+    fixtures::LoopbackHttpServer server([&](const fixtures::HttpRequestSeen&) {
+      fixtures::HttpResponse response;
+      response.body = body;
+      response.chunked = c.chunked;
+      return response;
+    });
+    const std::wstring target = TempFile(L"bounded.bin");
+    fixtures::WriteFileBytes(target, "old content");
+    updater::DownloadRequest request = Request(server.Url(L"/bounded"), target);
+    request.min_bytes = c.min_bytes;
+    request.max_bytes = c.max_bytes;
+    StartWith(window, std::move(request));
+    ASSERT_TRUE(window.PumpUntilEnd(kReportTimeoutMs));
+    EXPECT_EQ(window.Endings(), std::vector<WPARAM>{c.done ? WPARAM{2} : kReportFailed});
+    if (c.done) {
+      EXPECT_EQ(fixtures::ReadFileBytes(target), body);
+    } else {
+      EXPECT_FALSE(fixtures::PathExists(target));
+    }
+  }
+}
+
+TEST_F(DownloadWorkerTest, ABodyThatStaysBelowTheRateFloorFails) {
+  // The server sends one byte about every 10 ms: some 100 bytes a second.
+  const struct {
+    const char* name;
+    updater::RateFloor floor;
+    WPARAM ending;
+  } cases[] = {
+      {"1000 bytes a second over 300 ms", {1000, 300}, kReportFailed},
+      // The updater's own floor looks only after a minute; the body is there long before.
+      {"the default floor", {}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportWindow window;
+    const std::string body = Pattern(300);
+    fixtures::LoopbackHttpServer server([&](const fixtures::HttpRequestSeen&) {
+      fixtures::HttpResponse response;
+      response.body = body;
+      response.fault = fixtures::HttpFault::kDrip;
+      return response;
+    });
+    const std::wstring target = TempFile(L"drip.bin");
+    updater::DownloadRequest request = Request(server.Url(L"/drip"), target);
+    request.rate_floor = c.floor;
+    StartWith(window, std::move(request));
+    ASSERT_TRUE(window.PumpUntilEnd(kReportTimeoutMs));
+    EXPECT_EQ(window.Endings(), std::vector<WPARAM>{c.ending});
+    if (c.ending == kReportFailed) {
+      EXPECT_LT(fixtures::ReadFileBytes(target).size(), body.size());
+    } else {
+      EXPECT_EQ(fixtures::ReadFileBytes(target), body);
+    }
+  }
+}
+
+TEST_F(DownloadWorkerTest, TheDoneAndFailedReportsCarryTheDownloadsToken) {
+  constexpr LPARAM kToken = 0x2bad5eed;
+  fixtures::LoopbackHttpServer server([](const fixtures::HttpRequestSeen& seen) {
+    fixtures::HttpResponse response;
+    response.body = "[Update]\r\n";
+    if (seen.target == "/missing") response.status = 404;
+    return response;
+  });
+  for (const wchar_t* path : {L"/found", L"/missing"}) {
+    ReportWindow window;
+    updater::DownloadRequest request = Request(server.Url(path), TempFile(L"token.bin"));
+    request.token = kToken;
+    StartWith(window, std::move(request));
+    ASSERT_TRUE(window.PumpUntilEnd(kReportTimeoutMs));
+    ASSERT_FALSE(window.reports().empty());
+    EXPECT_EQ(window.reports().back().value, kToken) << path;
+  }
+}
+
+TEST_F(DownloadWorkerTest, RequestsNeitherSendNorKeepCookies) {
+  fixtures::LoopbackHttpServer server([](const fixtures::HttpRequestSeen&) {
+    fixtures::HttpResponse response;
+    response.body = "[Update]\r\n";
+    response.extra_headers = "Set-Cookie: fromserver=1; Path=/\r\n";
+    return response;
+  });
+  const std::wstring url = server.Url(L"/cookies/Update.ini");
+  // As the client's browser control would have left one in the shared store.
+  ASSERT_TRUE(::InternetSetCookieW(url.c_str(), nullptr, L"frombrowser=1; path=/"));
+  Start(url, TempFile(L"cookies.bin"));
+  ASSERT_TRUE(window_.PumpUntilEnd(kReportTimeoutMs));
+  EXPECT_EQ(window_.Endings(), std::vector<WPARAM>{2});
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].head.find("Cookie:"), std::string::npos) << requests[0].head;
+  wchar_t stored[1024] = {};
+  DWORD chars = 1024;
+  ASSERT_TRUE(::InternetGetCookieW(url.c_str(), nullptr, stored, &chars));
+  EXPECT_EQ(std::wstring(stored).find(L"fromserver"), std::wstring::npos) << stored;
 }
 
 }  // namespace
