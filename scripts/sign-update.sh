@@ -126,8 +126,12 @@ fi
 if [[ ! -f $installer || ! -r $installer ]]; then
   refuse "INSTALLER '$installer' is not a readable file"
 fi
-sha256=$(openssl dgst -sha256 -r "$installer" | cut -c1-64)
 size=$(stat -L -c %s -- "$installer")
+# The updater counts a download in 32 bits and refuses a larger "InstallSize".
+if ((size > 4294967295)); then
+  refuse "INSTALLER is $size bytes, more than the 4294967295 the updater downloads"
+fi
+sha256=$(openssl dgst -sha256 -r "$installer" | cut -c1-64)
 text=$(printf 'miravolt-update-signature-2\n%s\n%s\n%s\n%s\n%s\n%s\n.' "$product" "$version" \
          "$url" "$sha256" "$size" "$expires")
 text=${text%.}  # command substitution drops trailing line breaks; the dot kept the last one

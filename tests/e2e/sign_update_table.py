@@ -22,7 +22,8 @@ LONG_URL = "http://127.0.0.1/" + "a" * (1023 - len("http://127.0.0.1/") - len("/
     "/setup.exe"
 
 # (name, overrides, expected): overrides replace the arguments product, version, url, key
-# ("publisher", "second", or a key kind made here) and add "expires"; expected is "signed" or a
+# ("publisher", "second", or a key kind made here), installer ("huge": one byte past what the
+# updater counts, a sparse file) and add "expires"; expected is "signed" or a
 # text that the refusal message holds.
 ROWS = [
     ("plain", {}, "signed"),
@@ -58,6 +59,7 @@ ROWS = [
     ("expiry passed", {"expires": "2020-01-01T00:00:00Z"}, "has passed"),
     ("expiry on no day", {"expires": "2030-02-30T00:00:00Z"}, "not a UTC time"),
     ("expiry with an offset", {"expires": "2030-01-01T00:00:00+01:00"}, "not a UTC time"),
+    ("installer beyond 32 bits", {"installer": "huge"}, "4294967295"),
 ]
 
 
@@ -74,6 +76,9 @@ def main():
     installer = os.path.join(work_dir, "setup.exe")
     with open(installer, "wb") as f:
         f.write(b"MZ an installer\r\n")
+    installers = {"setup": installer, "huge": os.path.join(work_dir, "huge.exe")}
+    with open(installers["huge"], "wb") as f:
+        f.truncate(2 ** 32)
     keys = {name: os.path.join(signing_dir, name + ".pem") for name in ("publisher", "second")}
     keys["secp384r1"] = os.path.join(work_dir, "secp384r1.pem")
     keys["rsa"] = os.path.join(work_dir, "rsa.pem")
@@ -86,13 +91,14 @@ def main():
 
     to_check = []  # (row name, product, description path, expected verdict)
     for index, (name, overrides, expected) in enumerate(ROWS):
-        values = {"product": "Miravolt", "version": "2.0", "url": URL, "key": "publisher"}
+        values = {"product": "Miravolt", "version": "2.0", "url": URL, "key": "publisher",
+                  "installer": "setup"}
         values.update(overrides)
         args = ["bash", os.path.join(SCRIPTS, "sign-update.sh")]
         if "expires" in values:
             args += ["--expires", values["expires"]]
         args += [keys[values["key"]], values["product"], values["version"], values["url"],
-                 installer]
+                 installers[values["installer"]]]
         out = subprocess.run(args, capture_output=True, env=env, timeout=TIMEOUT_S)
         stderr = out.stderr.decode("utf-8", "replace")
         if expected == "signed":
@@ -106,6 +112,8 @@ def main():
         elif out.returncode != 1 or expected not in stderr or out.stdout:
             failures.append("%s: expected a refusal naming %r, got exit %d, %r, %d bytes out"
                             % (name, expected, out.returncode, stderr, len(out.stdout)))
+
+    os.remove(installers["huge"])
 
     # The checker must be able to refuse: a signed description with one value changed.
     if to_check:
