@@ -142,7 +142,8 @@ class FaultCase(installer_e2e.Case):
 
     def make_next_installer(self):
         """The next version's installer: each program with bytes added after its image (it
-        still runs), and the start page and script with a line added."""
+        still runs), the start page and script with a line added and one new page in a nested
+        folder. self.payload holds its files (relative path -> bytes)."""
         programs = os.path.join(self.work_dir, "next-programs")
         pages = os.path.join(self.work_dir, "next-pages")
         os.makedirs(programs)
@@ -155,6 +156,18 @@ class FaultCase(installer_e2e.Case):
         for name, line in (("index.html", "<!-- %s -->\n"), ("app.js", "// %s\n")):
             with open(os.path.join(pages, name), "a", encoding="utf-8") as f:
                 f.write(line % self.next_version)
+        # A page in a folder of its own, which the old version does not have.
+        os.makedirs(os.path.join(pages, "lib", "next"))
+        with open(os.path.join(pages, "lib", "next", "next.js"), "w", encoding="utf-8") as f:
+            f.write("// %s\n" % self.next_version)
+        self.payload = {}
+        for folder, prefix in ((programs, ""), (pages, "res")):
+            for parent, _, names in os.walk(folder):
+                for name in names:
+                    path = os.path.join(parent, name)
+                    with open(path, "rb") as f:
+                        self.payload[os.path.normpath(os.path.join(
+                            prefix, os.path.relpath(path, folder)))] = f.read()
         made = subprocess.run(
             [self.makensis, "-V2", "-DVERSION=" + self.next_version, "-DARCH=" + self.arch,
              "-DPROGRAMS=" + programs, "-DPAGES=" + pages, "-DOUTFILE=" + self.next_installer,
@@ -366,6 +379,10 @@ def prepare(case):
     case.new_files = case.installed_files(case.snapshot())
     case.check(code == 0 and case.version_of(case.snapshot()) == case.next_version,
                "the first update did not finish (%r)" % code)
+    installed = {name: data for name, data in case.new_files.items() if name in case.payload}
+    case.check(installed == case.payload,
+               "the first update did not install its files: %r" % sorted(
+                   name for name in case.payload if installed.get(name) != case.payload[name]))
     case.end_client()
     return not case.failures and case.install_old()
 
