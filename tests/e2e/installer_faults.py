@@ -249,8 +249,10 @@ class FaultCase(installer_e2e.Case):
         return bool(pids)
 
     def install_old(self):
+        # An old installer over the new version leaves the pages only the new one has.
         files = self.snapshot()
-        if self.installed_files(files) == self.old_files and self.version_of(files) == self.version:
+        if self.old_files is not None and self.version_of(files) == self.version and \
+                all(files.get(name) == data for name, data in self.old_files.items()):
             return True
         code = self.install(self.old_installer, "/S")
         self.check(code == 0, "installing the old version: exit code %r" % code)
@@ -440,12 +442,11 @@ def updater(case, points):
         point = "point %d (%.2f s)" % (index, pause)
         if not case.install_old():
             return
+        before = case.snapshot()
         case.run_updater(held=installer, pause=pause)
         case.check(not case.prefix_processes(os.path.basename(case.next_installer)),
                    "%s: the updater started the installer" % point)
-        files = case.snapshot()
-        case.check(case.installed_files(files) == case.old_files and
-                   case.version_of(files) == case.version,
+        case.check(case.snapshot() == before,
                    "%s: an ended download changed the installation" % point)
         code, requests, _ = case.run_updater()
         case.check(requests == ["/updates/Update.ini"] + installer,
