@@ -166,7 +166,7 @@ def install(case):
         "DisplayName": PRODUCT,
         "DisplayVersion": case.version,
         "SourceID": "miravolt_1024.exe",
-        "UninstallString": INSTALL_DIR + "\\uninstall.exe",
+        "UninstallString": '"%s\\uninstall.exe"' % INSTALL_DIR,
         "DisplayIcon": INSTALL_DIR + "\\miravolt.exe",
         "Publisher": PRODUCT,
         "InstallLocation": INSTALL_DIR,
@@ -289,7 +289,7 @@ def update(case):
     entry = case.entry() or {}
     case.check(entry.get("DisplayVersion") == case.next_version, "entry %r" % entry)
     case.check(entry.get("SourceID") == "miravolt-setup-next.exe", "entry %r" % entry)
-    case.check(entry.get("UninstallString") == case.install_dir + "\\uninstall.exe",
+    case.check(entry.get("UninstallString") == '"%s\\uninstall.exe"' % case.install_dir,
                "entry %r" % entry)
     case.check(case.read_version_file() == case.version_file(case.next_version),
                "version file %r" % case.read_version_file())
