@@ -111,16 +111,8 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept { Release(bl
 namespace {
 
 using fixtures::TestBrowser;
+using fixtures::DivElement;
 using fixtures::TestElement;
-
-std::shared_ptr<TestElement> Element(const wchar_t* id, const wchar_t* class_name, RECT rect) {
-  auto e = std::make_shared<TestElement>();
-  e->id = id;
-  e->class_name = class_name;
-  e->tag_name = L"DIV";
-  e->rect = rect;
-  return e;
-}
 
 fx::UniqueBstr Bstr(const wchar_t* s) { return fx::UniqueBstr(::SysAllocString(s)); }
 
@@ -155,8 +147,8 @@ TEST_F(FreedWindowTest, ABodyClosedWhileItsPlacementRunsTheFrameScriptsOutlivesI
     ASSERT_TRUE(frame.Create(nullptr));
     TestBrowser* frame_browser = TestBrowser::For(frame.hwnd());
     ASSERT_NE(frame_browser, nullptr);
-    frame_browser->elements = {Element(L"", L"frame", {0, 0, 300, 200}),
-                               Element(L"", L"container", {1, 30, 299, 199})};
+    frame_browser->elements = {DivElement(L"", L"frame", {0, 0, 300, 200}),
+                               DivElement(L"", L"container", {1, 30, 299, 199})};
     frame_browser->Complete(L"file:///C:/P/res/frame.html");
     CBaseSplitBodyWeb* body = frame.Body();
     ASSERT_NE(body, nullptr);
@@ -168,7 +160,7 @@ TEST_F(FreedWindowTest, ABodyClosedWhileItsPlacementRunsTheFrameScriptsOutlivesI
     };
     TestBrowser* body_browser = TestBrowser::For(body_window);
     ASSERT_NE(body_browser, nullptr);
-    body_browser->elements = {Element(L"body", L"", {0, 0, 400, 300})};
+    body_browser->elements = {DivElement(L"body", L"", {0, 0, 400, 300})};
     body_browser->Complete(L"file:///C:/P/res/body.html");
     for (int i = 0; i < 100 && ::IsWindow(body_window); ++i) fixtures::PumpMessagesFor(50);
     ASSERT_FALSE(::IsWindow(body_window));
@@ -199,7 +191,7 @@ TEST_F(FreedWindowTest, AWindowClosedWhileItsTrayMenuIsOpenOutlivesTheMenu) {
   window->set_auto_delete(true);
   TestBrowser* browser = TestBrowser::For(window->hwnd());
   ASSERT_NE(browser, nullptr);
-  browser->elements = {Element(L"", L"container", {0, 0, 10, 10})};
+  browser->elements = {DivElement(L"", L"container", {0, 0, 10, 10})};
   browser->Complete(L"file:///C:/P/page.html");
   services::ShowTray(*window, Bstr(L"tip").get(), L"Open,1,Quit,2");
   ASSERT_EQ(tray::Tray().record.hWnd, window->hwnd());

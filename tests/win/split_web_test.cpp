@@ -21,6 +21,7 @@ namespace {
 using fixtures::AlphaOf;
 using fixtures::RegionBox;
 using fixtures::TestBrowser;
+using fixtures::DivElement;
 using fixtures::TestElement;
 
 const wchar_t kLocalBody[] = L"file:///C:/P/res/body.html";
@@ -42,15 +43,6 @@ bool IsAbove(HWND a, HWND b) {
   return false;
 }
 
-std::shared_ptr<TestElement> Element(const wchar_t* id, const wchar_t* class_name, RECT rect) {
-  auto e = std::make_shared<TestElement>();
-  e->id = id;
-  e->class_name = class_name;
-  e->tag_name = L"DIV";
-  e->rect = rect;
-  return e;
-}
-
 // Pumps messages until the window is visible or five seconds have passed.
 bool VisibleSoon(HWND hwnd) {
   for (int i = 0; i < 100 && !::IsWindowVisible(hwnd); ++i) fixtures::PumpMessagesFor(50);
@@ -61,9 +53,9 @@ bool VisibleSoon(HWND hwnd) {
 void CompleteFrame(CBaseSplitWeb& frame, HRESULT script_result = S_OK) {
   TestBrowser* browser = TestBrowser::For(frame.hwnd());
   ASSERT_NE(browser, nullptr);
-  browser->elements = {Element(L"", L"frame", {0, 0, 300, 200}),
-                       Element(L"", L"container", {1, 30, 299, 199}),
-                       Element(L"", L"title", {1, 1, 299, 29})};
+  browser->elements = {DivElement(L"", L"frame", {0, 0, 300, 200}),
+                       DivElement(L"", L"container", {1, 30, 299, 199}),
+                       DivElement(L"", L"title", {1, 1, 299, 29})};
   browser->title = L"frame page";
   browser->script_result = script_result;
   browser->Complete(L"file:///C:/P/res/frame.html");
@@ -74,7 +66,7 @@ void CompleteBody(CBaseSplitBodyWeb& body, const wchar_t* url, const RECT* rect)
   TestBrowser* browser = TestBrowser::For(body.hwnd());
   ASSERT_NE(browser, nullptr);
   browser->elements.clear();
-  if (rect) browser->elements.push_back(Element(L"body", L"", *rect));
+  if (rect) browser->elements.push_back(DivElement(L"body", L"", *rect));
   browser->Complete(url);
 }
 
