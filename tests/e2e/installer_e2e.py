@@ -10,13 +10,13 @@ Every case leaves the prefix without the installation: it uninstalls at its end.
 """
 import os
 import shutil
-import subprocess
 import sys
 import time
 
 sys.dont_write_bytecode = True  # no cache of the imported test beside the sources
 import update_e2e  # noqa: E402
 from update_e2e import UpdateServer  # noqa: E402
+import wine_process  # noqa: E402
 
 PRODUCT = "Miravolt"
 UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Miravolt"
@@ -44,15 +44,8 @@ class Case(update_e2e.Case):
 
     def wine(self, *args, timeout=RUN_TIMEOUT_S):
         """Runs a program to its end: (exit code or None when it did not end, stdout text)."""
-        proc = subprocess.Popen(["wine"] + list(args), stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, env=self.env)
-        try:
-            out, _ = proc.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            out, _ = proc.communicate(timeout=WAIT_TIMEOUT_S)
-            return None, out.decode("utf-8", "replace")
-        return proc.returncode, out.decode("utf-8", "replace")
+        done = wine_process.start(*args, env=self.env).communicate(timeout)
+        return done.returncode, done.out
 
     def start(self, program, *args):
         """Starts a program that finish() ends if it still runs."""
@@ -116,9 +109,7 @@ class Case(update_e2e.Case):
 
     def finish(self):
         for proc in self.started:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait(timeout=WAIT_TIMEOUT_S)
+            proc.end()
         # A client the updater restarted is no child of ours. Only clients of this
         # installation are ended (other tests run clients of their own), and the uninstaller
         # starts once the client's file is free: it gives a running client a few seconds only.

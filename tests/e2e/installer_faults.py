@@ -19,7 +19,6 @@ import http.server
 import os
 import random
 import shutil
-import signal
 import socketserver
 import subprocess
 import sys
@@ -29,6 +28,7 @@ import time
 sys.dont_write_bytecode = True  # no cache of the imported tests beside the sources
 import installer_e2e  # noqa: E402
 from installer_e2e import INSTALL_DIR, PRODUCT, VERSION_FILE, WAIT_TIMEOUT_S  # noqa: E402
+import wine_process  # noqa: E402
 
 STAGING = "install.tmp"
 STAGED_VERSION_FILE = VERSION_FILE + ".tmp"
@@ -206,20 +206,7 @@ class FaultCase(installer_e2e.Case):
 
     def prefix_processes(self, text):
         """Process ids of programs of this prefix whose command line holds text."""
-        found = []
-        for pid in os.listdir("/proc"):
-            if not pid.isdigit():
-                continue
-            try:
-                with open("/proc/%s/environ" % pid, "rb") as f:
-                    environ = f.read().split(b"\0")
-                with open("/proc/%s/cmdline" % pid, "rb") as f:
-                    cmdline = f.read().replace(b"\0", b" ").decode("utf-8", "replace")
-            except OSError:
-                continue
-            if ("WINEPREFIX=" + self.prefix).encode() in environ and text in cmdline:
-                found.append(int(pid))
-        return found
+        return wine_process.prefix_processes(self.prefix, text)
 
     def end_after(self, proc, pause, others=None):
         """Ends proc (and the programs of this prefix whose command line holds others) after
@@ -227,21 +214,14 @@ class FaultCase(installer_e2e.Case):
         that hands its work to another ends early); waits until they are gone. Returns whether
         anything was still running to be ended."""
         began = time.time()
-        try:
-            proc.wait(timeout=pause)
-        except subprocess.TimeoutExpired:  # still running: the pause is over
-            pass
+        proc.wait(pause)  # None while it still runs: the pause is over
         if others:
             time.sleep(max(0.0, pause - (time.time() - began)))
-        pids = [proc.pid] if proc.poll() is None else []
+        pids = [proc.pid] if proc.running() else []
         if others:
             pids += self.prefix_processes(others)
-        for pid in pids:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-        proc.wait(timeout=WAIT_TIMEOUT_S)
+        wine_process.kill(pids)
+        proc.end()
         deadline = time.time() + WAIT_TIMEOUT_S
         while others and self.prefix_processes(others) and time.time() < deadline:
             time.sleep(0.1)
@@ -273,7 +253,7 @@ class FaultCase(installer_e2e.Case):
             proc = self.start(self.install_dir + "\\update.exe", server.url("/updates/Update.ini"),
                               PRODUCT, VERSION_FILE, CLIENT_TITLE, PRODUCT)
             if pause is None:
-                code = proc.wait(timeout=installer_e2e.RUN_TIMEOUT_S)
+                code = proc.wait(installer_e2e.RUN_TIMEOUT_S)
             else:
                 self.end_after(proc, pause)
                 code = None
@@ -466,7 +446,7 @@ def uninstaller(case, points):
     # Its length: until the copy of itself that does the work has ended.
     began = time.time()
     proc = case.start(case.installed("uninstall.exe"), "/S")
-    proc.wait(timeout=WAIT_TIMEOUT_S)
+    proc.wait(WAIT_TIMEOUT_S)
     deadline = time.time() + WAIT_TIMEOUT_S
     while case.prefix_processes("_?=") and time.time() < deadline:
         time.sleep(0.05)

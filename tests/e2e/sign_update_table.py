@@ -14,6 +14,9 @@ import shutil
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # no cache of the imported module beside the sources
+import wine_process  # noqa: E402
+
 SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
 TIMEOUT_S = 60
 
@@ -124,15 +127,15 @@ def main():
             f.write(changed)
         to_check.append(("changed after signing", "Miravolt", path, "refused"))
 
-    args = ["wine", check_exe, public_keys]
+    args = [public_keys]
     for _, product, path, _ in to_check:
         windows = subprocess.run(["winepath", "-w", path], capture_output=True, env=env,
                                  timeout=TIMEOUT_S).stdout.decode("utf-8").strip()
         args += [product, windows]
-    out = subprocess.run(args, capture_output=True, env=env, timeout=TIMEOUT_S * 2)
-    verdicts = out.stdout.decode("utf-8", "replace").split()
+    out = wine_process.run(check_exe, *args, timeout=TIMEOUT_S * 2, env=env)
+    verdicts = out.out.split()
     if len(verdicts) != len(to_check):
-        failures.append("description_check printed %r (exit %d)" % (verdicts, out.returncode))
+        failures.append("description_check printed %r (%s)" % (verdicts, out.describe()))
     for (name, _, _, expected), verdict in zip(to_check, verdicts):
         if verdict != expected:
             failures.append("%s: the updater's check says %s, expected %s"

@@ -20,6 +20,9 @@ import sys
 import threading
 import time
 
+sys.dont_write_bytecode = True  # no cache of the imported module beside the sources
+import wine_process  # noqa: E402
+
 SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts")
 
 UPDATE_CAPTION = "update"
@@ -155,19 +158,18 @@ class Case:
         return out.stdout.decode("utf-8").strip()
 
     def start(self, program, *args):
-        return subprocess.Popen(["wine", program] + list(args), stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, env=self.env)
+        return wine_process.start(program, *args, env=self.env)
+
+    def run_program(self, program, *args, timeout=WAIT_TIMEOUT_S):
+        """Runs a program to its end in this case's environment: a wine_process.Result."""
+        return wine_process.run(program, *args, timeout=timeout, env=self.env)
 
     def run_update(self, *args):
         """Runs update.exe with args; returns its exit code, or None when it did not end."""
         proc = self.start(self.update_exe, *args)
-        try:
-            proc.wait(timeout=RUN_TIMEOUT_S)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait(timeout=WAIT_TIMEOUT_S)
-            return None
-        return proc.returncode
+        code = proc.wait(RUN_TIMEOUT_S)
+        proc.end()
+        return code
 
     def start_reader(self, count, notify=None):
         extra = [] if notify is None else [str(notify)]
@@ -176,13 +178,9 @@ class Case:
 
     def finish_reader(self, reader):
         """The boxes the reader saw: a list of {caption, text, owner}."""
-        try:
-            out, _ = reader.communicate(timeout=RUN_TIMEOUT_S + WAIT_TIMEOUT_S)
-        except subprocess.TimeoutExpired:
-            reader.kill()
-            out, _ = reader.communicate(timeout=WAIT_TIMEOUT_S)
+        out = reader.communicate(RUN_TIMEOUT_S + WAIT_TIMEOUT_S).out
         boxes = []
-        for line in out.decode("utf-8", "replace").splitlines():
+        for line in out.splitlines():
             label, _, value = line.partition(": ")
             if label == "caption":
                 boxes.append({})
@@ -263,14 +261,9 @@ def closed_by_hand(case):
                           "Miravolt")
         case.check(server.wait_for_requests(1), "the description was not requested")
         # Without /f, taskkill sends WM_CLOSE to the program's top-level windows.
-        subprocess.run(["wine", "taskkill", "/im", "update.exe"], capture_output=True,
-                       env=case.env, timeout=WAIT_TIMEOUT_S)
-        try:
-            code = proc.wait(timeout=RUN_TIMEOUT_S)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait(timeout=WAIT_TIMEOUT_S)
-            code = None
+        case.run_program("taskkill", "/im", "update.exe")
+        code = proc.wait(RUN_TIMEOUT_S)
+        proc.end()
     finally:
         server.stop()
     case.check(code == 2, "exit code %r, expected 2" % code)
@@ -278,8 +271,7 @@ def closed_by_hand(case):
 
 def reset_uninstall_key(case, key):
     """Removes the uninstall entry of key, whether or not there is one."""
-    subprocess.run(["wine", "reg", "delete", UNINSTALL_KEY + "\\" + key, "/f"],
-                   capture_output=True, env=case.env, timeout=WAIT_TIMEOUT_S)
+    case.run_program("reg", "delete", UNINSTALL_KEY + "\\" + key, "/f")
 
 
 def update_with_client(case, installed_version, offered_version, expect, digest=None,
@@ -318,10 +310,9 @@ def update_with_client(case, installed_version, offered_version, expect, digest=
     # makes the offer look old) must not decide this one.
     reset_uninstall_key(case, key)
     for name, data in values:
-        added = subprocess.run(
-            ["wine", "reg", "add", UNINSTALL_KEY + "\\" + key, "/v", name, "/t", "REG_SZ",
-             "/d", data, "/f"], capture_output=True, env=case.env, timeout=WAIT_TIMEOUT_S)
-        case.check(added.returncode == 0, "reg add failed: %r" % added.stderr)
+        added = case.run_program("reg", "add", UNINSTALL_KEY + "\\" + key, "/v", name, "/t",
+                                 "REG_SZ", "/d", data, "/f")
+        case.check(added.returncode == 0, "reg add failed: %r" % added.err)
 
     if installer is None:
         with open(case.fixture("test_installer.exe"), "rb") as f:
@@ -354,9 +345,8 @@ def update_with_client(case, installed_version, offered_version, expect, digest=
         server.stop()
         reset_uninstall_key(case, key)
         for process in (client, reader):
-            if process and process.poll() is None:
-                process.kill()
-                process.wait(timeout=WAIT_TIMEOUT_S)
+            if process:
+                process.end()
 
 
 def expect_installed(case, run):
@@ -364,9 +354,7 @@ def expect_installed(case, run):
     client was started again, and the program ended with 0."""
     key, log = run["key"], run["log"]
     case.check(run["code"] == 0, "exit code %r, expected 0" % run["code"])
-    try:
-        run["client"].wait(timeout=WAIT_TIMEOUT_S)
-    except subprocess.TimeoutExpired:
+    if run["client"].wait(WAIT_TIMEOUT_S) is None:
         case.failures.append("the running client was not asked to close")
     case.check(case.wait_for_log(log, "client-started"), "the client was not restarted")
     entries = case.read_log(log)
@@ -411,11 +399,8 @@ def expect_nothing_run(case, run):
     """The running client was left alone and no installer was started."""
     # A close request would have been posted before the program ended: give the client a
     # moment to act on one.
-    try:
-        run["client"].wait(timeout=2)
+    if run["client"].wait(2) is not None:
         case.failures.append("the running client went away")
-    except subprocess.TimeoutExpired:
-        pass
     entries = case.read_log(run["log"])
     case.check([fields[0] for fields in entries] == ["client-window"],
                "fixture log %r" % entries)
@@ -467,9 +452,8 @@ def digest_mismatch(case):
 
 def temp_folder(case):
     """The Unix path of the temporary folder that Windows programs of this run are given."""
-    out = subprocess.run(["wine", "cmd", "/c", "echo", "%TEMP%"], capture_output=True,
-                         env=case.env, timeout=WAIT_TIMEOUT_S)
-    return case.unix_path(out.stdout.decode("utf-8").strip())
+    out = case.run_program("cmd", "/c", "echo", "%TEMP%")
+    return case.unix_path(out.out.strip())
 
 
 def traversal(case):
@@ -685,9 +669,8 @@ def written_description(case, fields, signed_text):
 
 
 def updater_work_folder(case):
-    out = subprocess.run(["wine", "cmd", "/c", "echo", "%TEMP%"], capture_output=True,
-                         env=case.env, timeout=WAIT_TIMEOUT_S)
-    return os.path.join(case.unix_path(out.stdout.decode("utf-8").strip()), "MiravoltE2E")
+    out = case.run_program("cmd", "/c", "echo", "%TEMP%")
+    return os.path.join(case.unix_path(out.out.strip()), "MiravoltE2E")
 
 
 def folder_state(folder):

@@ -9,9 +9,12 @@ name the prefix in WINEPREFIX, so a driver never chooses either itself.
                                               out, however the driver leaves
     wait_until(condition, timeout)            polls a condition, bounded in time
     windows_path(path)                        the Windows name of a Linux path (drive Z:)
+    prefix_processes(prefix, text)            the pids of a prefix's programs, by command line
+    kill(pids)                                ends those at once (SIGKILL), without waiting
 """
 import os
 import selectors
+import signal
 import subprocess
 import time
 
@@ -62,6 +65,11 @@ class Process:
     @property
     def returncode(self):
         return self.popen.returncode
+
+    @property
+    def pid(self):
+        """The process id of the wine loader that runs the program."""
+        return self.popen.pid
 
     def running(self):
         return self.popen.poll() is None
@@ -151,3 +159,32 @@ def wait_until(condition, timeout, interval=0.1):
         if time.monotonic() >= end:
             return False
         time.sleep(interval)
+
+
+def prefix_processes(prefix, text):
+    """Process ids of programs of the prefix (by their WINEPREFIX) whose command line holds
+    text: those a program started on its own, which are no children of the driver."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                environ = f.read().split(b"\0")
+            with open("/proc/%s/cmdline" % pid, "rb") as f:
+                cmdline = f.read().replace(b"\0", b" ").decode("utf-8", "replace")
+        except OSError:
+            continue
+        if ("WINEPREFIX=" + prefix).encode() in environ and text in cmdline:
+            found.append(int(pid))
+    return found
+
+
+def kill(pids):
+    """Ends the processes at once (SIGKILL), as a power cut would; those already gone are
+    skipped. Does not wait: a child is reaped by its Process's wait or end."""
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
