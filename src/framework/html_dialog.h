@@ -2,8 +2,9 @@
 // area when it initialises, navigates to its URL, hands its own dispatch object out as the
 // page's external object once enabled and allowed, and receives document completions.
 // A window created with set_auto_delete frees its object some time after the window is gone,
-// once no call of or into its browser and no handler of its messages runs. While page windows exist, every message loop of
-// the thread offers keys aimed at a page's browser to that browser first. UI thread only.
+// once no call of or into its browser and no handler of its messages runs. While page windows
+// exist, every message loop of the thread offers keys aimed at a page's browser to that browser
+// first. UI thread only.
 #pragma once
 
 #include <memory>

@@ -93,29 +93,35 @@ std::int64_t UtcNowSeconds() {
   return static_cast<std::int64_t>(intervals / 10000000) - 11644473600LL;
 }
 
-bool IsDescriptionFileSigned(const std::wstring& file, std::wstring_view product_key,
-                             const std::vector<PublisherKey>& keys, std::int64_t now_seconds) {
-  const std::wstring app_version = ReadDescriptionValue(file, L"AppVersion");
-  const std::wstring install_url = ReadDescriptionValue(file, L"InstallUrl");
-  const std::wstring install_sha256 = ReadDescriptionValue(file, L"InstallSha256");
-  const std::wstring install_size = ReadDescriptionValue(file, L"InstallSize");
-  const std::wstring expires = ReadDescriptionValue(file, L"Expires");
+bool IsDescriptionSigned(const DescriptionValues& values, std::wstring_view product_key,
+                         const std::vector<PublisherKey>& keys, std::int64_t now_seconds) {
   // The installer is checked against digest and size later; signed values that cannot be a
   // digest or a size are refused now, before anything is fetched.
-  if (!Sha256FromHex(fx::AsU16(install_sha256)) || !InstallSizeFromText(fx::AsU16(install_size))) {
+  if (!Sha256FromHex(fx::AsU16(values.install_sha256)) ||
+      !InstallSizeFromText(fx::AsU16(values.install_size))) {
     return false;
   }
   // An expired description is one its publisher no longer vouches for: whoever serves it may be
   // holding users on an old release.
-  const std::optional<std::int64_t> expiry = ExpiryFromText(fx::AsU16(expires));
+  const std::optional<std::int64_t> expiry = ExpiryFromText(fx::AsU16(values.expires));
   if (!expiry || now_seconds >= *expiry) return false;
   const std::optional<PublisherSignature> signature =
-      PublisherSignatureFromHex(fx::AsU16(ReadDescriptionValue(file, L"Signature")));
+      PublisherSignatureFromHex(fx::AsU16(values.signature));
   if (!signature) return false;
-  const std::string text = SignedDescriptionText({fx::AsU16(product_key), fx::AsU16(app_version),
-                                                  fx::AsU16(install_url), fx::AsU16(install_sha256),
-                                                  fx::AsU16(install_size), fx::AsU16(expires)});
+  const std::string text =
+      SignedDescriptionText({fx::AsU16(product_key), fx::AsU16(values.app_version),
+                             fx::AsU16(values.install_url), fx::AsU16(values.install_sha256),
+                             fx::AsU16(values.install_size), fx::AsU16(values.expires)});
   return !text.empty() && IsSignedByAnyPublisher(keys, text, *signature);
+}
+
+bool IsDescriptionFileSigned(const std::wstring& file, std::wstring_view product_key,
+                             const std::vector<PublisherKey>& keys, std::int64_t now_seconds) {
+  const DescriptionValues values{
+      ReadDescriptionValue(file, L"AppVersion"),    ReadDescriptionValue(file, L"InstallUrl"),
+      ReadDescriptionValue(file, L"InstallSha256"), ReadDescriptionValue(file, L"InstallSize"),
+      ReadDescriptionValue(file, L"Expires"),       ReadDescriptionValue(file, L"Signature")};
+  return IsDescriptionSigned(values, product_key, keys, now_seconds);
 }
 
 }  // namespace updater

@@ -24,11 +24,28 @@ bool IsSignedByAnyPublisher(const std::vector<PublisherKey>& keys, std::string_v
 // The seconds since 1970-01-01T00:00:00Z of the system clock (UTC).
 std::int64_t UtcNowSeconds();
 
-// Whether the description file (section "Update", read with the platform's profile reader as
-// the update procedure reads it) carries a signature by one of keys over its values for
-// product_key, names a well-formed "InstallSha256" and "InstallSize", and has not expired at
-// now_seconds ("Expires" later than now). False when the file cannot be read, when a value is
-// missing or malformed, and when no key is given.
+// The values of a description that its signature covers, with the signature itself, as the
+// platform's profile reader returns them (empty when missing).
+struct DescriptionValues {
+  std::wstring app_version;     // "AppVersion"
+  std::wstring install_url;     // "InstallUrl"
+  std::wstring install_sha256;  // "InstallSha256"
+  std::wstring install_size;    // "InstallSize"
+  std::wstring expires;         // "Expires"
+  std::wstring signature;       // "Signature"
+};
+
+// Whether values carry a signature by one of keys over them for product_key, name a
+// well-formed "InstallSha256" and "InstallSize", and have not expired at now_seconds ("Expires"
+// later than now). False when a value is missing or malformed, and when no key is given.
+bool IsDescriptionSigned(const DescriptionValues& values, std::wstring_view product_key,
+                         const std::vector<PublisherKey>& keys, std::int64_t now_seconds);
+
+// IsDescriptionSigned for the values of a description file (section "Update", read with the
+// platform's profile reader as the update procedure reads it): whether it carries a signature by
+// one of keys over its values for product_key, names a well-formed "InstallSha256" and
+// "InstallSize", and has not expired at now_seconds ("Expires" later than now). False when the file
+// cannot be read, when a value is missing or malformed, and when no key is given.
 bool IsDescriptionFileSigned(const std::wstring& file, std::wstring_view product_key,
                              const std::vector<PublisherKey>& keys, std::int64_t now_seconds);
 

@@ -176,9 +176,8 @@ fx::UniqueFile OpenVerifiedInstaller(const std::wstring& path,
 LPARAM NewDownloadToken() {
   std::uint32_t value = 0;
   while (value == 0) {
-    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr /* algorithm */,
-                                          reinterpret_cast<PUCHAR>(&value), sizeof value,
-                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr /* algorithm */, reinterpret_cast<PUCHAR>(&value),
+                                          sizeof value, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
       // Without the generator the token still tells one download's reports from the next.
       static std::uint32_t counter = ::GetTickCount();
       value = ++counter;
@@ -202,12 +201,13 @@ std::wstring ApplicationName() {
 // procedure takes from the description is read here, and nothing of it is acted on before the
 // checks in OnDescriptionArrived have passed.
 struct CUpdateDlg::Description {
-  std::wstring app_version;                  // "AppVersion"
-  std::wstring install_url;                  // "InstallUrl"
-  std::wstring installer_name;               // its text after the last "/"
+  std::wstring app_version;                    // "AppVersion"
+  std::wstring install_url;                    // "InstallUrl"
+  std::wstring installer_name;                 // its text after the last "/"
   std::optional<std::wstring> install_sha256;  // "InstallSha256"
   std::optional<std::wstring> install_size;    // "InstallSize"
-  std::wstring signature;                    // "Signature"
+  std::wstring expires;                        // "Expires"
+  std::wstring signature;                      // "Signature"
 
   static Description Read(const std::wstring& file) {
     Description d;
@@ -216,6 +216,7 @@ struct CUpdateDlg::Description {
     d.installer_name = fx::ToWide(updater::FileNameFromUrl(fx::AsU16(d.install_url)));
     d.install_sha256 = ReadPresentUpdateValue(file, L"InstallSha256");
     d.install_size = ReadPresentUpdateValue(file, L"InstallSize");
+    d.expires = ReadUpdateValue(file, L"Expires");
     d.signature = ReadUpdateValue(file, L"Signature");
     return d;
   }
@@ -275,8 +276,8 @@ LRESULT CUpdateDlg::OnUpdateNotify(WPARAM report, LPARAM value) {
   }
   // Any program on the desktop can post this message, and message boxes keep dispatching it:
   // only the report of the download under way, in its own stage, moves the procedure on.
-  if (!updater::IsReportOfRunningDownload(m_bDownloading, m_pStage->stage, m_lDownloadToken,
-                                          report, value)) {
+  if (!updater::IsReportOfRunningDownload(m_bDownloading, m_pStage->stage, m_lDownloadToken, report,
+                                          value)) {
     return 0;
   }
   m_bDownloading = false;
@@ -353,7 +354,7 @@ void CUpdateDlg::OnDescriptionArrived() {
   ::SendMessageW(m_hwndProgress, PBM_SETPOS, 100, 0);
   const Description description = Description::Read(m_strIniFile);
   // Nothing an unsigned Update.ini asks for is acted on, not even "up to date".
-  if (m_bSignatureRequired && !IsDescriptionSigned()) {
+  if (m_bSignatureRequired && !IsDescriptionSigned(description)) {
     OnDownloadFailed();
     return;
   }
@@ -411,9 +412,16 @@ void CUpdateDlg::OnDescriptionArrived() {
   }
 }
 
-bool CUpdateDlg::IsDescriptionSigned() const {
-  return updater::IsDescriptionFileSigned(m_strIniFile, m_strProductKey, m_publisherKeys,
-                                          updater::UtcNowSeconds());
+bool CUpdateDlg::IsDescriptionSigned(const Description& description) const {
+  // The values acted on are the values checked: one reading of the file serves both.
+  const updater::DescriptionValues values{description.app_version,
+                                          description.install_url,
+                                          description.install_sha256.value_or(L""),
+                                          description.install_size.value_or(L""),
+                                          description.expires,
+                                          description.signature};
+  return updater::IsDescriptionSigned(values, m_strProductKey, m_publisherKeys,
+                                      updater::UtcNowSeconds());
 }
 
 void CUpdateDlg::OnInstallerArrived() {

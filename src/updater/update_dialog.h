@@ -76,7 +76,7 @@ class CUpdateDlg : public fx::Dialog {
   void OnDescriptionArrived();
   void OnInstallerArrived();
   void OnDownloadFailed();
-  bool IsDescriptionSigned() const;
+  bool IsDescriptionSigned(const Description& description) const;
   void EndUpToDate();
   void SetStatus(const wchar_t* text);
   void CloseByHand();
